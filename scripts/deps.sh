@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, those of the named Debian packages (and of the ones
+# every build needs) that this machine does not have yet.
+set -euo pipefail
+
+packages=(cmake make g++ qtbase5-dev "$@")
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

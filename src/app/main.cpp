@@ -1,0 +1,18 @@
+#include "app/mainwindow.h"
+#include "app/platform.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (!displayAvailable(argc, argv)) {
+        std::fputs("tallyscope: no display available (DISPLAY is not set); start it from a desktop session\n", stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

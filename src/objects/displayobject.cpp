@@ -1,0 +1,3 @@
+#include "objects/displayobject.h"
+
+DisplayObject::~DisplayObject() = default;

@@ -1,0 +1,50 @@
+#ifndef DISPLAY_H
+#define DISPLAY_H
+
+#include <QImage>
+
+#include <memory>
+
+// The view state and the raster in one: maps world points to pixel blocks and
+// writes them straight into an ARGB32 image.
+class Display
+{
+public:
+    // A raster of width x height pixels, filled white, at the initial view.
+    Display(int width, int height);
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
+
+    // Replaces the raster by a fresh white one of the new size; the view is kept.
+    void resize(int width, int height);
+    // Sets every pixel to the ARGB word colour.
+    void fill(int colour);
+    // Plots the world point as an opaque white scale x scale block.
+    void setPoint(float x, float y);
+    // Plots the world point in the colour (r, g, b), each reduced to its low 8 bits.
+    void setPoint(float x, float y, int r, int g, int b);
+    // Whole world coordinates lying just outside the view on each side.
+    void getScreenBounds(int *top, int *bottom, int *left, int *right) const;
+    // World x of the centre pixel's block.
+    float getScreenCenterX() const;
+    // World y of the centre pixel's block.
+    float getScreenCenterY() const;
+    // World x of the block that covers the given raster column.
+    float worldX(int column) const;
+    // World y of the block that covers the given raster row.
+    float worldY(int row) const;
+
+    std::unique_ptr<QImage> image;
+    int scale = 1;
+    int resolution = 0;
+    int width;
+    int height;
+    int xOffset = 0;
+    int yOffset = 0;
+
+private:
+    void plot(float x, float y, QRgb colour);
+    void allocate(int width, int height);
+};
+
+#endif // DISPLAY_H

@@ -1,0 +1,139 @@
+#include "view/displaywidget.h"
+
+#include "console/consolewindow.h"
+#include "objects/displayobject.h"
+#include "view/display.h"
+#include "view/navigation.h"
+#include "view/saturate.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int Background = int(0xFF000000u);
+
+} // namespace
+
+DisplayWidget::DisplayWidget(QWidget *parent)
+    : QWidget(parent)
+    , display(std::make_unique<Display>(width(), height()))
+{
+    render();
+    update();
+}
+
+DisplayWidget::~DisplayWidget()
+{
+    qDeleteAll(displayObjects);
+}
+
+void DisplayWidget::render()
+{
+    display->fill(Background);
+    // The length is read on every step, as an object may be added meanwhile.
+    for (int i = 0; i < displayObjects.count(); ++i)
+        displayObjects.at(i)->render(display.get());
+
+    if (showCrossHairs && !display->image->isNull()) {
+        QPainter painter(display->image.get());
+        painter.setPen(Qt::yellow);
+        const int column = display->width / 2 - 1;
+        const int row = display->height / 2 - 1;
+        painter.drawLine(column, 0, column, display->height - 1);
+        painter.drawLine(0, row, display->width - 1, row);
+    }
+}
+
+DisplayObject *DisplayWidget::findDisplayObjectName(QString name)
+{
+    for (DisplayObject *object : qAsConst(displayObjects)) {
+        if (object->name == name)
+            return object;
+    }
+    return nullptr;
+}
+
+void DisplayWidget::report(const QString &text)
+{
+    if (console)
+        console->appendText(text);
+}
+
+void DisplayWidget::mousePressEvent(QMouseEvent *event)
+{
+    pressX = event->pos().x();
+    pressY = event->pos().y();
+    pressXOffset = display->xOffset;
+    pressYOffset = display->yOffset;
+    if (showClickPoints)
+        report(pointText(display->worldX(pressX), display->worldY(pressY)));
+}
+
+void DisplayWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    // Recomputed from the press, not accumulated, so the content stays under the pointer.
+    display->xOffset = clampToInt(qint64(pressXOffset) + pressX - event->pos().x());
+    display->yOffset = clampToInt(qint64(pressYOffset) + event->pos().y() - pressY);
+    render();
+    update();
+}
+
+void DisplayWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int step = scrollStep(event->modifiers());
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        addSaturated(&display->xOffset, -step);
+        break;
+    case Qt::Key_Right:
+        addSaturated(&display->xOffset, step);
+        break;
+    case Qt::Key_Up:
+        addSaturated(&display->yOffset, step);
+        break;
+    case Qt::Key_Down:
+        addSaturated(&display->yOffset, -step);
+        break;
+    case Qt::Key_Escape:
+        resetView(display.get());
+        break;
+    case Qt::Key_Space:
+        report(pointText(display->getScreenCenterX(), display->getScreenCenterY()));
+        return;
+    case Qt::Key_Minus:
+        if (alt) {
+            if (display->resolution > 0)
+                --display->resolution;
+        } else if (!zoomOut(display.get())) {
+            return;
+        }
+        break;
+    case Qt::Key_Equal:
+        if (alt)
+            addSaturated(&display->resolution, 1);
+        else
+            zoomIn(display.get());
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    render();
+    update();
+}
+
+void DisplayWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, *display->image);
+}
+
+void DisplayWidget::resizeEvent(QResizeEvent *event)
+{
+    display->resize(event->size().width(), event->size().height());
+    render();
+    update();
+}

@@ -1,0 +1,33 @@
+#ifndef NAVIGATION_H
+#define NAVIGATION_H
+
+#include <QString>
+#include <Qt>
+
+class Display;
+
+// Arrow-key scroll steps in pixels, chosen by the modifiers held.
+constexpr int ScrollStep = 10;
+constexpr int FineScrollStep = 1;
+constexpr int CoarseScrollStep = 100;
+constexpr int CoarsestScrollStep = 500;
+
+// The scroll step for the modifiers: Control and Shift pick it; Alt, Meta and
+// the keypad flag play no part.
+int scrollStep(Qt::KeyboardModifiers modifiers);
+
+// Raises the scale by one, keeping the world point at the view's centre.
+void zoomIn(Display *display);
+
+// Lowers the scale by one, keeping the centre; false (and nothing changed)
+// when the scale is already 1.
+bool zoomOut(Display *display);
+
+// Back to scale 1, resolution 0 and no pan.
+void resetView(Display *display);
+
+// A world point as the console reports it: "x,y\n", each in 'g' format with
+// six significant digits.
+QString pointText(float x, float y);
+
+#endif // NAVIGATION_H
