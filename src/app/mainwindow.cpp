@@ -1,11 +1,16 @@
 #include "app/mainwindow.h"
 
 #include "console/consolewindow.h"
+#include "objects/csvreader.h"
 #include "objects/factormap.h"
+#include "objects/parabola.h"
+#include "objects/pointdata.h"
 #include "ui_mainwindow.h"
 #include "view/displaywidget.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,6 +19,8 @@ namespace {
 
 // The console stands this far in from the right edge of the screen.
 constexpr int ConsoleRightMargin = 20;
+// Members of the family of parabolas that the Parabola entry adds.
+constexpr int ParabolaCount = 1000;
 
 } // namespace
 
@@ -77,12 +84,42 @@ void MainWindow::actionDisplayObjectsFactorMap(bool state)
     canvas->update();
 }
 
-void MainWindow::actionDisplayObjectsParabola(bool)
+void MainWindow::actionDisplayObjectsParabola(bool state)
 {
+    DisplayWidget *canvas = ui->displayWidget;
+    if (state) {
+        // y = -x^2 + i x for i = 1 .. ParabolaCount, red for odd i and blue for even.
+        for (int i = 1; i <= ParabolaCount; ++i) {
+            const bool odd = i % 2 != 0;
+            canvas->displayObjects.append(new Parabola(-1, i, 0, odd ? 255 : 0, 0, odd ? 0 : 255));
+        }
+    } else {
+        while (DisplayObject *parabola = canvas->findDisplayObjectName(QStringLiteral("Parabola"))) {
+            canvas->displayObjects.removeOne(parabola);
+            delete parabola;
+        }
+    }
+    canvas->render();
+    canvas->update();
 }
 
 void MainWindow::actionDisplayObjectsData()
 {
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open CSV File"), QString(), tr("Files(*.*)"));
+    console->appendText(path + QLatin1Char('\n'));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    console->appendText(QStringLiteral("file opened\n"));
+    auto *data = new PointData;
+    CsvReader::read(&file, data);
+    file.close();
+    console->appendText(QStringLiteral("file closed\n"));
+
+    DisplayWidget *canvas = ui->displayWidget;
+    canvas->displayObjects.append(data);
+    canvas->render();
+    canvas->update();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *)

@@ -1,7 +1,13 @@
 #include "console/consolewindow.h"
 
+#include "console/appkeys.h"
 #include "console/consolecommand.h"
+#include "console/dumpdata.h"
+#include "console/printinfo.h"
+#include "console/quitapp.h"
+#include "console/toggleboolean.h"
 #include "ui_consolewindow.h"
+#include "view/displaywidget.h"
 
 ConsoleWindow::ConsoleWindow(QWidget *parent)
     : QWidget(parent)
@@ -20,6 +26,19 @@ ConsoleWindow::~ConsoleWindow()
 
 void ConsoleWindow::init()
 {
+    const auto add = [this](ConsoleCommand *command, const char *name, const char *description) {
+        command->name = QLatin1String(name);
+        command->description = QLatin1String(description);
+        commands.append(command);
+    };
+    add(new AppKeys(this), "keys", "prints a list of keystrokes");
+    add(new QuitApp(this), "q", "quit application");
+    add(new DumpData(this), "dump", "dump data points");
+    add(new PrintInfo(this), "p", "print various pieces of debug information");
+    commands.append(new ToggleBoolean(this, &displayWidget->showCrossHairs, QStringLiteral("showCrossHairs"),
+                                      QStringLiteral("sch")));
+    commands.append(new ToggleBoolean(this, &displayWidget->showClickPoints, QStringLiteral("showClickPoints"),
+                                      QStringLiteral("scp")));
 }
 
 void ConsoleWindow::appendText(QString text)

@@ -122,3 +122,9 @@ float Display::getScreenCenterY() const
 {
     return worldY((height - 1) / 2);
 }
+
+QString pointText(float x, float y)
+{
+    return QString::number(double(x), 'g', 6) + QLatin1Char(',') + QString::number(double(y), 'g', 6)
+         + QLatin1Char('\n');
+}

@@ -47,4 +47,8 @@ private:
     void allocate(int width, int height);
 };
 
+// A world point as the console reports it: "x,y\n", each coordinate widened
+// to double and written in 'g' format with six significant digits.
+QString pointText(float x, float y);
+
 #endif // DISPLAY_H

@@ -61,9 +61,3 @@ void resetView(Display *display)
     display->xOffset = 0;
     display->yOffset = 0;
 }
-
-QString pointText(float x, float y)
-{
-    return QString::number(double(x), 'g', 6) + QLatin1Char(',') + QString::number(double(y), 'g', 6)
-         + QLatin1Char('\n');
-}

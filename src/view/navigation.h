@@ -1,7 +1,6 @@
 #ifndef NAVIGATION_H
 #define NAVIGATION_H
 
-#include <QString>
 #include <Qt>
 
 class Display;
@@ -25,9 +24,5 @@ bool zoomOut(Display *display);
 
 // Back to scale 1, resolution 0 and no pan.
 void resetView(Display *display);
-
-// A world point as the console reports it: "x,y\n", each in 'g' format with
-// six significant digits.
-QString pointText(float x, float y);
 
 #endif // NAVIGATION_H

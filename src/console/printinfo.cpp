@@ -1,0 +1,17 @@
+#include "console/printinfo.h"
+
+#include "console/consolewindow.h"
+#include "ui_consolewindow.h"
+#include "view/display.h"
+
+void PrintInfo::command(void *)
+{
+    const Display *display = console->display;
+    console->appendText(QStringLiteral("scale: ") + QString::number(display->scale) + QLatin1Char('\n')
+                        + QStringLiteral("resolution: ") + QString::number(display->resolution) + QLatin1Char('\n')
+                        + QStringLiteral("xOffset:") + QString::number(display->xOffset)
+                        + QStringLiteral(" yOffset:") + QString::number(display->yOffset) + QLatin1Char('\n')
+                        + QStringLiteral("center point: ")
+                        + pointText(display->getScreenCenterX(), display->getScreenCenterY()));
+    console->ui->lineEdit->setText(QString());
+}

@@ -1,0 +1,28 @@
+#ifndef POINTDATA_H
+#define POINTDATA_H
+
+#include "objects/displayobject.h"
+
+#include <vector>
+
+// One point of a point set, as read from its file.
+struct DataPoint
+{
+    float x;
+    float y;
+};
+
+// A set of points read from a CSV point file, plotted in white.
+class PointData : public DisplayObject
+{
+public:
+    PointData();
+
+    // Plots the points from the first one not left of the view up to the
+    // first one right of it, so a set sorted by x is drawn just where it is visible.
+    void render(Display *display) override;
+
+    std::vector<DataPoint> points;
+};
+
+#endif // POINTDATA_H
