@@ -2,6 +2,23 @@
 
 #include "view/display.h"
 
+#include <algorithm>
+#include <cmath>
+
+std::size_t PointData::sortedLength()
+{
+    if (measuredData != points.data() || measuredSize != points.size()) {
+        // Points appended in place leave the run measured so far as it was.
+        std::size_t run = measuredData == points.data() && points.size() >= measuredSize ? sortedRun : 0;
+        while (run < points.size() && !std::isnan(points[run].x) && (run == 0 || !(points[run].x < points[run - 1].x)))
+            ++run;
+        sortedRun = run;
+        measuredData = points.data();
+        measuredSize = points.size();
+    }
+    return sortedRun;
+}
+
 PointData::PointData()
 {
     name += QStringLiteral("PointData");
@@ -17,7 +34,11 @@ void PointData::render(Display *display)
     const float leftBound = float(left);
     const float rightBound = float(right);
 
-    auto point = points.cbegin();
+    // Points left of the view are skipped up to the first one that is not;
+    // within the sorted leading run that one is found by bisection.
+    const auto sortedEnd = points.cbegin() + std::ptrdiff_t(sortedLength());
+    auto point = std::lower_bound(points.cbegin(), sortedEnd, leftBound,
+                                  [](const DataPoint &p, float bound) { return p.x < bound; });
     while (point != points.cend() && point->x < leftBound)
         ++point;
     // A NaN x neither counts as left of the view nor as right of it.

@@ -22,7 +22,17 @@ public:
     // first one right of it, so a set sorted by x is drawn just where it is visible.
     void render(Display *display) override;
 
+    // Filled by the loader; points are only ever appended.
     std::vector<DataPoint> points;
+
+private:
+    // Length of the leading run of points whose x are numbers in ascending
+    // order, for the points as they were when it was last measured.
+    std::size_t sortedLength();
+
+    const DataPoint *measuredData = nullptr;
+    std::size_t measuredSize = 0;
+    std::size_t sortedRun = 0;
 };
 
 #endif // POINTDATA_H

@@ -8,20 +8,18 @@
 
 namespace {
 
-// 10^resolution narrowed to float; powers beyond the float range become
+// A power of ten narrowed to float; powers beyond the float range become
 // infinity rather than an out-of-range conversion.
-float floatPowerOfTen(int resolution)
+float floatPowerOfTen(double p)
 {
-    const double p = std::pow(10.0, double(resolution));
     return p > double(std::numeric_limits<float>::max()) ? std::numeric_limits<float>::infinity()
                                                           : float(p);
 }
 
 // One side of the view's bounds: the scaled pixel count divided by the scale
 // (toward zero), taken down to the world grid, with a margin of one.
-int bound(qint64 scaledPixels, int scale, int resolution, int margin)
+int bound(qint64 scaledPixels, int scale, double p, int margin)
 {
-    const double p = std::pow(10.0, double(resolution));
     const qint64 quotient = scaledPixels / scale;
     return clampToInt(qint64(truncateToIntSaturated(double(quotient) / p)) + margin);
 }
@@ -67,13 +65,27 @@ void Display::setPoint(float x, float y, int r, int g, int b)
     plot(x, y, 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF));
 }
 
+double Display::powerOfTen() const
+{
+    // resolution is a public field that may change between any two calls.
+    if (resolution != powerResolution) {
+        powerResolution = resolution;
+        power = std::pow(10.0, double(resolution));
+    }
+    return power;
+}
+
+bool Display::anchorRow(double y, double p, int *row) const
+{
+    return truncateToInt((double(height) + (double(yOffset) - y * p * scale)) + (-1.0), row);
+}
+
 void Display::plot(float x, float y, QRgb colour)
 {
-    const double p = std::pow(10.0, double(resolution));
+    const double p = powerOfTen();
     int column;
     int row;
-    if (!truncateToInt(double(x) * p * scale - xOffset, &column)
-        || !truncateToInt((double(height) + (double(yOffset) - double(y) * p * scale)) + (-1.0), &row))
+    if (!truncateToInt(double(x) * p * scale - xOffset, &column) || !anchorRow(double(y), p, &row))
         return;
 
     // The block grows right and down from its anchor. It is clipped to columns
@@ -93,24 +105,66 @@ void Display::plot(float x, float y, QRgb colour)
 
 void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const
 {
-    *top = bound(qint64(height) + yOffset - 1, scale, resolution, 1);
-    *bottom = bound(yOffset, scale, resolution, -1);
-    *left = bound(xOffset, scale, resolution, -1);
-    *right = bound(qint64(width) + xOffset - 1, scale, resolution, 1);
+    const double p = powerOfTen();
+    *top = bound(qint64(height) + yOffset - 1, scale, p, 1);
+    *bottom = bound(yOffset, scale, p, -1);
+    *left = bound(xOffset, scale, p, -1);
+    *right = bound(qint64(width) + xOffset - 1, scale, p, 1);
+}
+
+qint64 Display::anchorRowSaturated(double y, double p) const
+{
+    // Like anchorRow, but rows beyond the int range saturate one past its
+    // ends instead of failing, so that the result falls monotonically as y grows.
+    const double row = (double(height) + (double(yOffset) - y * p * scale)) + (-1.0);
+    if (std::isnan(row)) // 0 * infinity: a power of ten beyond double, where nothing is drawn
+        return qint64(INT_MAX) + 1;
+    return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(row, 4e9), -4e9))), qint64(INT_MAX) + 1);
+}
+
+bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
+{
+    YRange &cached = yRange;
+    if (cached.resolution != resolution || cached.scale != scale || cached.yOffset != yOffset
+        || cached.height != height) {
+        // The anchor row falls as y grows, so the visible y form one interval.
+        // Its ends are found by bisection over all of qint64: the lowest y
+        // whose anchor lies at or above the bottom row, and the lowest y whose
+        // block ends above row 1.
+        const double p = powerOfTen();
+        const auto firstWhere = [&](auto predicate) {
+            qint64 low = std::numeric_limits<qint64>::min();
+            qint64 high = std::numeric_limits<qint64>::max();
+            while (low < high) {
+                const qint64 middle = low + qint64((quint64(high) - quint64(low)) / 2);
+                if (predicate(anchorRowSaturated(double(float(middle)), p)))
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            return low;
+        };
+        const qint64 low = firstWhere([&](qint64 row) { return row <= height - 1; });
+        const qint64 pastHigh = firstWhere([&](qint64 row) { return row + scale - 1 < 1; });
+        cached = {resolution, scale, yOffset, height, low < pastHigh, low, pastHigh - 1};
+    }
+    *lowest = cached.lowest;
+    *highest = cached.highest;
+    return cached.any;
 }
 
 float Display::worldX(int column) const
 {
     // Blocks grow to the right of their anchor, so the anchor lies below: floor.
     const float s = float(qint64(column) + xOffset) / float(scale);
-    return std::floor(s) / floatPowerOfTen(resolution);
+    return std::floor(s) / floatPowerOfTen(powerOfTen());
 }
 
 float Display::worldY(int row) const
 {
     // Blocks grow downward from their anchor, so the anchor lies above: ceil.
     const float s = float(qint64(yOffset) + (height - 1) - row) / float(scale);
-    return std::ceil(s) / floatPowerOfTen(resolution);
+    return std::ceil(s) / floatPowerOfTen(powerOfTen());
 }
 
 float Display::getScreenCenterX() const

@@ -33,6 +33,10 @@ public:
     float worldX(int column) const;
     // World y of the block that covers the given raster row.
     float worldY(int row) const;
+    // The lowest and highest whole world y whose block reaches a row that
+    // setPoint writes; false when no y does. Lets objects skip points that
+    // would land above or below the raster.
+    bool visibleYRange(qint64 *lowest, qint64 *highest) const;
 
     std::unique_ptr<QImage> image;
     int scale = 1;
@@ -45,6 +49,27 @@ public:
 private:
     void plot(float x, float y, QRgb colour);
     void allocate(int width, int height);
+    // 10^resolution in double, recomputed only when the resolution has changed.
+    double powerOfTen() const;
+    // The row of the block anchor for world y, false when it does not convert to int.
+    bool anchorRow(double y, double p, int *row) const;
+    qint64 anchorRowSaturated(double y, double p) const;
+
+    mutable int powerResolution = 0;
+    mutable double power = 1.0;
+
+    // visibleYRange for the view it was last computed for.
+    struct YRange
+    {
+        int resolution;
+        int scale;
+        int yOffset;
+        int height;
+        bool any;
+        qint64 lowest;
+        qint64 highest;
+    };
+    mutable YRange yRange = {0, 0, 0, -1, false, 0, 0};
 };
 
 // A world point as the console reports it: "x,y\n", each coordinate widened

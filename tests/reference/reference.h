@@ -1,0 +1,48 @@
+#ifndef REFERENCE_H
+#define REFERENCE_H
+
+// The straightforward forms of the drawing and reading code: no caches, no
+// culling, no shortcuts. Tests compare the real code against them, and the
+// benchmarks measure how much faster the real code is.
+
+#include <QRgb>
+#include <QString>
+
+class Display;
+class DisplayWidget;
+class Parabola;
+class PointData;
+class QIODevice;
+
+namespace Reference {
+
+// How the reference walks hand their points to the raster.
+using PointWriter = void (*)(Display *display, float x, float y, QRgb colour);
+
+// setPoint as a per-pixel loop: the power of ten on every call and the four
+// strict edge tests on every pixel of the block, so scale^2 steps a point.
+void setPoint(Display *display, float x, float y, QRgb colour);
+
+// Display::setPoint itself, for views whose blocks are too large for the
+// per-pixel loop.
+void displaySetPoint(Display *display, float x, float y, QRgb colour);
+
+// One point per column from the left bound to the right bound.
+void renderParabola(const Parabola &parabola, Display *display, PointWriter write = setPoint);
+
+// Skips points left of the view one by one, then plots until one lies right of it.
+void renderPointData(const PointData &data, Display *display, PointWriter write = setPoint);
+
+// Every multiple in every column, as the factor map draws them.
+void renderFactorMap(Display *display, PointWriter write = setPoint);
+
+// The whole scene: black, each object through the walks above, then the
+// crosshairs with a painter.
+void render(DisplayWidget *widget, PointWriter write = setPoint);
+
+// The CSV point file read line by line through a QTextStream.
+void readCsv(QIODevice *device, PointData *data);
+
+} // namespace Reference
+
+#endif // REFERENCE_H
