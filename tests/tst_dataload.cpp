@@ -1,0 +1,327 @@
+#include "ui_consolewindow.h"
+#include "ui_mainwindow.h"
+#include "app/mainwindow.h"
+#include "console/consolewindow.h"
+#include "objects/displayobject.h"
+#include "objects/pointdata.h"
+#include "view/display.h"
+#include "view/displaywidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString Greeting = QStringLiteral("Type h for help\n");
+const QRgb White = 0xFFFFFFFFu;
+// Painted into the raster before a load; any redraw paints over it.
+const QRgb Marker = 0xFF123456u;
+
+// What the user does in the open-file dialog.
+enum class Choice {
+    // Picks the file and accepts.
+    Pick,
+    // Cancels.
+    Cancel,
+    // Picks the file and accepts, but the file is gone before it is opened.
+    PickVanishing,
+};
+
+// Waits for the modal open-file dialog, notes how it was opened and answers
+// it as a user would. The dialog runs its own event loop, so the answer comes
+// from a timer inside it.
+class DialogDriver : public QObject
+{
+public:
+    DialogDriver(Choice choice, const QString &path)
+        : choice(choice)
+        , path(path)
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, &DialogDriver::poll);
+        timer.start();
+    }
+
+    void poll()
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer.stop();
+        seen = true;
+        parent = dialog->parentWidget();
+        title = dialog->windowTitle();
+        fileMode = dialog->fileMode();
+        nameFilters = dialog->nameFilters();
+        if (choice == Choice::Cancel) {
+            dialog->reject();
+            return;
+        }
+        if (choice == Choice::PickVanishing) {
+            const QString doomed = path;
+            connect(dialog, &QDialog::accepted, [doomed] { QFile::remove(doomed); });
+        }
+        // The path goes into the file name box as typed; selectFile() would
+        // leave that box alone whenever it has the focus.
+        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (fileName)
+            fileName->setText(path);
+        else
+            dialog->selectFile(path);
+        // Through the base, as the Open button does; the file dialog's own
+        // checks still run.
+        static_cast<QDialog *>(dialog)->accept();
+        stillOpen = dialog->isVisible();
+        if (stillOpen)
+            dialog->reject();
+    }
+
+    Choice choice;
+    QString path;
+    QTimer timer;
+    bool seen = false;
+    bool stillOpen = false;
+    QWidget *parent = nullptr;
+    QString title;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QStringList nameFilters;
+};
+
+bool samePoint(const DataPoint &got, const QPointF &expected)
+{
+    const auto same = [](float value, double wanted) {
+        const float narrowed = float(wanted);
+        if (std::isnan(narrowed))
+            return std::isnan(value);
+        return value == narrowed;
+    };
+    return same(got.x, expected.x()) && same(got.y, expected.y());
+}
+
+QString describe(const std::vector<DataPoint> &points)
+{
+    QStringList parts;
+    for (const DataPoint &point : points)
+        parts.append(QStringLiteral("(%1, %2)").arg(double(point.x)).arg(double(point.y)));
+    return parts.join(QLatin1Char(' '));
+}
+
+int countPixels(const QImage &image, QRgb colour)
+{
+    int found = 0;
+    for (int row = 0; row < image.height(); ++row) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            if (line[column] == colour)
+                ++found;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Choice)
+
+class TestDataLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void load_data();
+    void load();
+    void sameFileTwice();
+
+private:
+    DisplayWidget *canvas() const { return window->ui->displayWidget; }
+    QString log() const { return window->console->ui->textEdit->toPlainText(); }
+
+    // Chooses DisplayObjects, Data... and answers the dialog that opens.
+    void chooseData(DialogDriver *driver)
+    {
+        window->ui->actionData->trigger();
+        QVERIFY(driver->seen);
+        QVERIFY(!driver->stillOpen);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Writes the file and gives its path.
+    QString writeFile(const QString &name, const QByteArray &contents)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            return QString();
+        return path;
+    }
+
+    MainWindow *window = nullptr;
+    QTemporaryDir dir;
+};
+
+void TestDataLoad::init()
+{
+    QVERIFY(dir.isValid());
+    window = new MainWindow;
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestDataLoad::cleanup()
+{
+    // The main window never deletes its console.
+    delete window->console;
+    delete window;
+    window = nullptr;
+}
+
+void TestDataLoad::load_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<Choice>("choice");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<QVector<QPoint>>("drawn");
+
+    // drawn: whole world points that the initial view shows as white pixels,
+    // which are then the only white pixels of the canvas.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    QTest::newRow("points are read and drawn")
+        << QByteArray("10,20\n30,40\n55,5\n") << Choice::Pick << true
+        << QVector<QPointF>{{10, 20}, {30, 40}, {55, 5}} << QVector<QPoint>{{10, 20}, {30, 40}, {55, 5}};
+    QTest::newRow("carriage returns and a last line without terminator")
+        << QByteArray("5,6\r\n7,8\r\n9,10") << Choice::Pick << true << QVector<QPointF>{{5, 6}, {7, 8}, {9, 10}}
+        << QVector<QPoint>{{5, 6}, {7, 8}, {9, 10}};
+    QTest::newRow("skipped lines, fractions and bad numbers")
+        << QByteArray("x,y\n# note, with comma\n\n42\n   \n1/2,3/4\n2,4,6,8\n1/2/4,1\n #5,6\n"
+                      ",\na,b\n3,3\n0/0,1\n1/0,1\n")
+        << Choice::Pick << true
+        << QVector<QPointF>{{0, 0}, {0.5, 0.75}, {2, 4}, {0.25, 1}, {0, 6}, {0, 0}, {0, 0}, {3, 3},
+                            {nan, 1}, {inf, 1}}
+        << QVector<QPoint>{{2, 4}, {3, 3}};
+    QTest::newRow("only comments: an empty point set")
+        << QByteArray("# x,y\n#1,2\n#\n") << Choice::Pick << true << QVector<QPointF>() << QVector<QPoint>();
+    QTest::newRow("empty file: an empty point set")
+        << QByteArray() << Choice::Pick << true << QVector<QPointF>() << QVector<QPoint>();
+    QTest::newRow("cancelled dialog prints one empty line, nothing else")
+        << QByteArray("10,20\n") << Choice::Cancel << false << QVector<QPointF>() << QVector<QPoint>();
+    QTest::newRow("file that cannot be opened prints only its path")
+        << QByteArray("10,20\n") << Choice::PickVanishing << false << QVector<QPointF>() << QVector<QPoint>();
+}
+
+void TestDataLoad::load()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(Choice, choice);
+    QFETCH(bool, loaded);
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(QVector<QPoint>, drawn);
+
+    const QString path = writeFile(QStringLiteral("points.csv"), contents);
+    QVERIFY(!path.isEmpty());
+    Display *display = canvas()->display.get();
+    QImage &raster = *display->image;
+    raster.setPixel(0, 0, Marker);
+    const QImage before = raster.copy();
+    const QString logBefore = log();
+
+    DialogDriver driver(choice, path);
+    chooseData(&driver);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The dialog: an open-existing-file dialog over the main window.
+    QCOMPARE(driver.parent, static_cast<QWidget *>(window));
+    QCOMPARE(driver.title, QStringLiteral("Open CSV File"));
+    QCOMPARE(driver.fileMode, QFileDialog::ExistingFile);
+    QCOMPARE(driver.nameFilters, QStringList{QStringLiteral("Files(*.*)")});
+
+    QString expectedLog;
+    if (choice == Choice::Cancel)
+        expectedLog = QStringLiteral("\n");
+    else if (!loaded)
+        expectedLog = path + QLatin1Char('\n');
+    else
+        expectedLog = path + QStringLiteral("\nfile opened\nfile closed\n");
+    QCOMPARE(log(), logBefore + expectedLog);
+
+    if (!loaded) {
+        QVERIFY(canvas()->displayObjects.isEmpty());
+        // Not redrawn: the marker is still there.
+        QCOMPARE(raster, before);
+        return;
+    }
+
+    QCOMPARE(canvas()->displayObjects.size(), 1);
+    DisplayObject *added = canvas()->displayObjects.last();
+    QCOMPARE(added->name, QStringLiteral("PointData"));
+    const std::vector<DataPoint> &got = static_cast<PointData *>(added)->points;
+    QVERIFY2(got.size() == size_t(points.size()), qPrintable(describe(got)));
+    for (int i = 0; i < points.size(); ++i)
+        QVERIFY2(samePoint(got.at(size_t(i)), points.at(i)),
+                 qPrintable(QString::number(i) + QLatin1String(": ") + describe(got)));
+
+    // Redrawn: the marker is gone and the points are plotted at the initial
+    // view, world (x, y) at column x and row height - 1 - y.
+    QVERIFY(raster.pixel(0, 0) != Marker);
+    for (const QPoint &point : qAsConst(drawn))
+        QCOMPARE(raster.pixel(point.x(), display->height - 1 - point.y()), White);
+    QCOMPARE(countPixels(raster, White), drawn.size());
+}
+
+void TestDataLoad::sameFileTwice()
+{
+    const QString path = writeFile(QStringLiteral("twice.csv"), QByteArray("1,2\n3,4\n"));
+    QVERIFY(!path.isEmpty());
+    // An object already in the scene stays first.
+    auto *earlier = new PointData;
+    earlier->points.push_back({7, 8});
+    canvas()->displayObjects.append(earlier);
+
+    DialogDriver first(Choice::Pick, path);
+    chooseData(&first);
+    if (QTest::currentTestFailed())
+        return;
+    DialogDriver second(Choice::Pick, path);
+    chooseData(&second);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString loadLines = path + QStringLiteral("\nfile opened\nfile closed\n");
+    QCOMPARE(log(), Greeting + loadLines + loadLines);
+
+    const QList<DisplayObject *> &scene = canvas()->displayObjects;
+    QCOMPARE(scene.size(), 3);
+    QCOMPARE(scene.at(0), earlier);
+    QVERIFY(scene.at(1) != scene.at(2));
+    for (int i = 1; i <= 2; ++i) {
+        QCOMPARE(scene.at(i)->name, QStringLiteral("PointData"));
+        const std::vector<DataPoint> &got = static_cast<PointData *>(scene.at(i))->points;
+        QVERIFY2(got.size() == 2 && samePoint(got.at(0), {1, 2}) && samePoint(got.at(1), {3, 4}),
+                 qPrintable(describe(got)));
+    }
+
+    // The console lists the sets in scene order.
+    QLineEdit *commandLine = window->console->ui->lineEdit;
+    QTest::keyClicks(commandLine, QStringLiteral("dump"));
+    QTest::keyClick(commandLine, Qt::Key_Return);
+    QCOMPARE(log(), Greeting + loadLines + loadLines + QStringLiteral("7,8\n1,2\n3,4\n1,2\n3,4\n"));
+}
+
+QTEST_MAIN(TestDataLoad)
+#include "tst_dataload.moc"
