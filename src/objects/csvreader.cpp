@@ -2,12 +2,227 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <QTextCodec>
 #include <QTextStream>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int Utf8Mib = 106;
+// Bytes read from the device at a time.
+constexpr qint64 ChunkSize = 1 << 20;
+
+bool isSpace(char c)
+{
+    // The ASCII characters that QString::toFloat trims.
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isAscii(const char *begin, const char *end)
+{
+    for (; begin != end; ++begin) {
+        if (static_cast<unsigned char>(*begin) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A byte-order mark that makes a text stream switch to UTF-16 or UTF-32.
+bool startsWithWideByteOrderMark(const QByteArray &head)
+{
+    return head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.startsWith(QByteArray("\0\0\xFE\xFF", 4));
+}
+
+// The float that QString::toFloat makes of the double it parsed: beyond the
+// float range it is an infinity, and a value that would round to zero
+// becomes a positive zero.
+float narrowToFloat(double d)
+{
+    if (std::isinf(d))
+        return float(d);
+    if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+        return d < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    if (d != 0 && float(d) == 0)
+        return 0.0f;
+    return float(d);
+}
+
+// The decimal number [begin, end) (optional sign, digits with an optional
+// point, optional exponent, nothing else) as a correctly rounded double; false
+// when the text has another form or lies beyond the double range, which the
+// caller leaves to QString.
+bool parseDecimal(const char *begin, const char *end, double *result)
+{
+    const char *p = begin;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    const char *number = p;
+
+    // Up to 19 significant digits fit a 64-bit mantissa.
+    quint64 mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    bool exact = true;
+    const auto takeDigits = [&](bool fraction) {
+        const char *start = p;
+        for (; p != end && isDigit(*p); ++p) {
+            if (mantissa == 0 && *p == '0') {
+                scale -= fraction;
+                continue;
+            }
+            if (digits < 19) {
+                mantissa = mantissa * 10 + quint64(*p - '0');
+                ++digits;
+                scale -= fraction;
+            } else {
+                exact = false;
+            }
+        }
+        return p - start;
+    };
+    auto count = takeDigits(false);
+    if (p != end && *p == '.') {
+        ++p;
+        count += takeDigits(true);
+    }
+    if (count == 0)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        if (p == end || !isDigit(*p))
+            return false;
+        int exponent = 0;
+        for (; p != end && isDigit(*p); ++p) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (p != end)
+        return false;
+
+    // Exact mantissa and power of ten: one IEEE operation rounds correctly.
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exact && mantissa < (quint64(1) << 53) && scale >= -22 && scale <= 22) {
+        const double m = double(mantissa);
+        const double value = scale < 0 ? m / powers[-scale] : m * powers[scale];
+        *result = negative ? -value : value;
+        return true;
+    }
+    const auto parsed = std::from_chars(number, end, *result);
+    if (parsed.ec != std::errc() || parsed.ptr != end)
+        return false;
+    if (negative)
+        *result = -*result;
+    return true;
+}
+
+// UTF-8 bytes of one field as the text stream decodes them in the middle of
+// a line: a byte-order mark is kept as a character, and a sequence cut off at
+// the end of the field becomes a replacement character.
+QString decodeField(const char *begin, const char *end)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QString text = QTextCodec::codecForMib(Utf8Mib)->toUnicode(begin, int(end - begin), &state);
+    if (state.remainingChars > 0)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
+float fieldValue(const char *begin, const char *end)
+{
+    if (!isAscii(begin, end))
+        return CsvReader::fieldValue(decodeField(begin, end));
+    const char *slash = static_cast<const char *>(std::memchr(begin, '/', size_t(end - begin)));
+    if (!slash)
+        return CsvReader::asciiToFloat(begin, end);
+    const char *lastSlash = static_cast<const char *>(memrchr(begin, '/', size_t(end - begin)));
+    return CsvReader::asciiToFloat(begin, slash) / CsvReader::asciiToFloat(lastSlash + 1, end);
+}
+
+// The line [begin, end), without its line feed.
+void addLine(const char *begin, const char *end, std::vector<DataPoint> *points)
+{
+    if (begin == end || *begin == '#')
+        return;
+    const char *comma = static_cast<const char *>(std::memchr(begin, ',', size_t(end - begin)));
+    if (!comma)
+        return;
+    const char *yEnd = static_cast<const char *>(std::memchr(comma + 1, ',', size_t(end - comma - 1)));
+    // A carriage return before the line feed belongs to the line end; left in
+    // the field it would change nothing, as it is trimmed like any space.
+    points->push_back({fieldValue(begin, comma), fieldValue(comma + 1, yEnd ? yEnd : end)});
+}
+
+// Lines left in a seekable device, counted so that the points are allocated once.
+qint64 countLines(QIODevice *device, QByteArray *buffer)
+{
+    const qint64 start = device->pos();
+    qint64 lines = 1;
+    for (qint64 n; (n = device->read(buffer->data(), ChunkSize)) > 0;) {
+        for (const char *p = buffer->constData(), *end = p + n;
+             (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
+            ++lines;
+    }
+    device->seek(start);
+    return lines;
+}
+
+} // namespace
 
 void CsvReader::read(QIODevice *device, PointData *data)
 {
-    QTextStream stream(device);
-    read(&stream, data);
+    const QByteArray head = device->peek(4);
+    if (QTextCodec::codecForLocale()->mibEnum() != Utf8Mib || startsWithWideByteOrderMark(head)) {
+        QTextStream stream(device);
+        read(&stream, data);
+        return;
+    }
+    // The text stream drops a byte-order mark at the start.
+    if (head.startsWith("\xEF\xBB\xBF"))
+        device->skip(3);
+
+    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
+    std::vector<DataPoint> &points = data->points;
+    if (!device->isSequential())
+        points.reserve(points.size() + size_t(countLines(device, &buffer)));
+
+    // A line that runs on past the end of a chunk is gathered here.
+    QByteArray pending;
+    bool inLine = false;
+    for (qint64 n; (n = device->read(buffer.data(), ChunkSize)) > 0;) {
+        const char *p = buffer.constData();
+        const char *end = p + n;
+        if (inLine) {
+            const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(n)));
+            pending.append(p, int((newline ? newline : end) - p));
+            if (!newline)
+                continue;
+            addLine(pending.constData(), pending.constData() + pending.size(), &points);
+            pending.clear();
+            p = newline + 1;
+        }
+        for (const char *newline; (newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))));
+             p = newline + 1)
+            addLine(p, newline, &points);
+        pending.append(p, int(end - p));
+        inLine = true;
+    }
+    addLine(pending.constData(), pending.constData() + pending.size(), &points);
 }
 
 void CsvReader::read(QTextStream *stream, PointData *data)
@@ -38,4 +253,19 @@ float CsvReader::fieldValue(const QString &field)
         return field.toFloat();
     const QStringList pieces = field.split(QLatin1Char('/'), Qt::KeepEmptyParts);
     return pieces.first().toFloat() / pieces.last().toFloat();
+}
+
+float CsvReader::asciiToFloat(const char *begin, const char *end)
+{
+    const char *first = begin;
+    const char *last = end;
+    while (first != last && isSpace(*first))
+        ++first;
+    while (last != first && isSpace(last[-1]))
+        --last;
+    double value;
+    if (first != last && parseDecimal(first, last, &value))
+        return narrowToFloat(value);
+    // Empty text, words, "inf" and "nan", and numbers beyond the double range.
+    return QString::fromLatin1(begin, int(end - begin)).toFloat();
 }

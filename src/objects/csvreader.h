@@ -15,6 +15,8 @@ class CsvReader
 {
 public:
     // Appends the points of every line of the open device to the point set.
+    // UTF-8 text is read straight from the bytes; other text goes through a
+    // text stream. The points are the same either way.
     static void read(QIODevice *device, PointData *data);
     // Appends the points of every line left in the stream to the point set.
     static void read(QTextStream *stream, PointData *data);
@@ -22,6 +24,9 @@ public:
     static bool parseLine(const QString &line, DataPoint *point);
     // The value of one field.
     static float fieldValue(const QString &field);
+    // QString::toFloat of the ASCII text [begin, end), without building a
+    // QString for plain decimal numbers.
+    static float asciiToFloat(const char *begin, const char *end);
 };
 
 #endif // CSVREADER_H

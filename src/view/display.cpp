@@ -42,8 +42,9 @@ void Display::allocate(int width, int height)
     this->height = std::max(height, 0);
     image = std::make_unique<QImage>(this->width, this->height, QImage::Format_ARGB32);
     // A raster too large to allocate comes back null; treat it as an empty one
-    // so that plotting never writes through a missing scan line.
-    if (image->isNull()) {
+    // so that plotting never writes through a missing scan line. (A raster
+    // with no pixels is null too, and keeps the size it was given.)
+    if (image->isNull() && this->width > 0 && this->height > 0) {
         this->width = 0;
         this->height = 0;
     }

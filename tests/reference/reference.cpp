@@ -99,11 +99,7 @@ void render(DisplayWidget *widget, PointWriter write)
 void readCsv(QIODevice *device, PointData *data)
 {
     QTextStream stream(device);
-    DataPoint point;
-    while (!stream.atEnd()) {
-        if (CsvReader::parseLine(stream.readLine(), &point))
-            data->points.push_back(point);
-    }
+    CsvReader::read(&stream, data);
 }
 
 } // namespace Reference

@@ -1,0 +1,340 @@
+// Redraw, frame, load and log-output costs, each as a ratio against a
+// reference measured in the same run: the bare fill of the raster, the bare
+// copy of the raster onto the backing store, the straightforward code.
+
+#include "console/consolewindow.h"
+#include "objects/csvreader.h"
+#include "objects/factormap.h"
+#include "objects/parabola.h"
+#include "objects/pointdata.h"
+#include "reference.h"
+#include "ui_consolewindow.h"
+#include "view/display.h"
+#include "view/displaywidget.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int RasterWidth = 1920;
+constexpr int RasterHeight = 1080;
+constexpr int Black = int(0xFF000000u);
+
+struct Scene
+{
+    const char *name;
+    int scale;
+    int resolution;
+    int xOffset;
+    int yOffset;
+    bool withPointSet;
+};
+
+// The views of the redraw figures, on a 1920 x 1080 raster holding the factor
+// map and the 1000 parabolas.
+const Scene scenes[] = {
+    {"S1 initial view", 1, 0, 0, 0, false},
+    {"S2 apexes", 1, 0, 0, 249500, false},
+    {"S3 scale 8 at (250, 500)", 8, 0, 250 * 8 - RasterWidth / 2, 500 * 8 - RasterHeight / 2, false},
+    {"S4 resolution 2 at scale 3", 3, 2, 0, 0, false},
+    {"S5 10M sorted points, at their end", 1, 0, 5000000 - RasterWidth + 20, 0, true},
+    {"S6 scale 100000 at the origin", 100000, 0, 0, 0, false},
+};
+
+// Ten million points sorted by x from 0 to 5,000,000, built once.
+PointData *sortedPointSet()
+{
+    static PointData *data = [] {
+        auto *d = new PointData;
+        const int count = 10000000;
+        d->points.reserve(count);
+        for (int i = 0; i < count; ++i)
+            d->points.push_back({float(i) * 0.5f, float((qint64(i) * 7919) % RasterHeight)});
+        return d;
+    }();
+    return data;
+}
+
+DisplayWidget *sceneWidget(const Scene &scene)
+{
+    auto *widget = new DisplayWidget;
+    widget->displayObjects.append(new FactorMap);
+    for (int i = 1; i <= 1000; ++i)
+        widget->displayObjects.append(new Parabola(-1, i, 0, i % 2 ? 255 : 0, 0, i % 2 ? 0 : 255));
+    if (scene.withPointSet) {
+        auto *data = new PointData;
+        data->points = sortedPointSet()->points;
+        widget->displayObjects.append(data);
+    }
+    Display *display = widget->display.get();
+    display->resize(RasterWidth, RasterHeight);
+    display->scale = scene.scale;
+    display->resolution = scene.resolution;
+    display->xOffset = scene.xOffset;
+    display->yOffset = scene.yOffset;
+    return widget;
+}
+
+void fill(benchmark::State &state)
+{
+    Display display(RasterWidth, RasterHeight);
+    for (auto _ : state) {
+        display.fill(Black);
+        benchmark::DoNotOptimize(display.image->constBits());
+    }
+}
+
+void render(benchmark::State &state, const Scene &scene)
+{
+    std::unique_ptr<DisplayWidget> widget(sceneWidget(scene));
+    for (auto _ : state) {
+        widget->render();
+        benchmark::DoNotOptimize(widget->display->image->constBits());
+    }
+}
+
+void renderReference(benchmark::State &state, const Scene &scene)
+{
+    std::unique_ptr<DisplayWidget> widget(sceneWidget(scene));
+    // Blocks at scale 100000 are far too large for the per-pixel loop.
+    const auto write = scene.scale > 100 ? Reference::displaySetPoint : Reference::setPoint;
+    for (auto _ : state) {
+        Reference::render(widget.get(), write);
+        benchmark::DoNotOptimize(widget->display->image->constBits());
+    }
+}
+
+// A drag step at the initial view: the move event, the redraw, and the paint
+// into the widget's backing store.
+void frame(benchmark::State &state)
+{
+    std::unique_ptr<DisplayWidget> widget(sceneWidget(scenes[0]));
+    widget->setFixedSize(RasterWidth, RasterHeight);
+    widget->show();
+    QCoreApplication::processEvents();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(500, 500), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget.get(), &press);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth by one pixel, so the view stays at S1.
+        QMouseEvent move(QEvent::MouseMove, QPointF(500 + (step++ & 1), 500), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget.get(), &move);
+        widget->repaint();
+    }
+}
+
+// The floor of a frame: a bare fill and a bare copy of the raster onto an
+// image of the backing store's format.
+void frameFloor(benchmark::State &state)
+{
+    QWidget probe;
+    probe.resize(64, 64);
+    probe.show();
+    QCoreApplication::processEvents();
+    const auto *surface = dynamic_cast<QImage *>(probe.backingStore()->paintDevice());
+    QImage target(RasterWidth, RasterHeight, surface ? surface->format() : QImage::Format_RGB32);
+    Display display(RasterWidth, RasterHeight);
+    for (auto _ : state) {
+        display.fill(Black);
+        QPainter painter(&target);
+        painter.drawImage(0, 0, *display.image);
+    }
+    state.SetLabel(surface ? "backing store format" : "RGB32");
+}
+
+// The CSV file of the load figures: x,y with four decimals.
+QString csvPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("points.csv"));
+        const long lines = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_LINES")
+                             ? qEnvironmentVariableIntValue("TALLYSCOPE_BENCH_LINES") : 10000000L;
+        std::FILE *file = std::fopen(QFile::encodeName(p).constData(), "w");
+        for (long i = 0; i < lines; ++i)
+            std::fprintf(file, "%.4f,%.4f\n", double(i) * 0.5 + 0.1234, double((i * 7919) % 100000) / 7.0);
+        std::fclose(file);
+        return p;
+    }();
+    return path;
+}
+
+template <typename Read>
+void load(benchmark::State &state, Read read)
+{
+    const QString path = csvPath();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        PointData data;
+        read(&file, &data);
+        count = data.points.size();
+    }
+    state.counters["points"] = double(count);
+}
+
+void loadFast(benchmark::State &state)
+{
+    load(state, [](QIODevice *device, PointData *data) { CsvReader::read(device, data); });
+}
+
+void loadReference(benchmark::State &state)
+{
+    load(state, Reference::readCsv);
+}
+
+// Peak memory of a load, in a child process so that nothing else counts.
+void loadPeakMemory(benchmark::State &state)
+{
+    const QString path = csvPath();
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            PointData data;
+            CsvReader::read(&file, &data);
+            _exit(int(data.points.size() > 0 ? 0 : 1));
+        }
+        int status = 0;
+        rusage usage {};
+        wait4(child, &status, 0, &usage);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        PointData data;
+        CsvReader::read(&file, &data);
+        state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+        state.counters["points MB"] = double(data.points.size() * sizeof(DataPoint)) / (1024.0 * 1024.0);
+    }
+}
+
+std::vector<DataPoint> dumpPoints()
+{
+    std::vector<DataPoint> points;
+    for (int i = 0; i < 1000000; ++i)
+        points.push_back({float(i) * 0.25f, float(i % 977) / 3.0f});
+    return points;
+}
+
+// "dump" of a million points into a fresh console.
+void dump(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        DisplayWidget canvas;
+        ConsoleWindow console;
+        console.displayWidget = &canvas;
+        console.display = canvas.display.get();
+        console.init();
+        auto *data = new PointData;
+        data->points = dumpPoints();
+        canvas.displayObjects.append(data);
+        console.ui->lineEdit->setText(QStringLiteral("dump"));
+        state.ResumeTiming();
+        QMetaObject::invokeMethod(&console, "on_lineEdit_returnPressed");
+    }
+}
+
+// The same text appended in one call to a plain-text log.
+void dumpFloor(benchmark::State &state)
+{
+    QString text;
+    for (const DataPoint &point : dumpPoints())
+        text += pointText(point.x, point.y);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPlainTextEdit log;
+        state.ResumeTiming();
+        log.moveCursor(QTextCursor::End);
+        log.insertPlainText(text);
+    }
+}
+
+// Collects the mean time per iteration of every run, for the ratio table.
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e9 * multiplier(run.time_unit);
+    }
+    static double multiplier(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1;
+        case benchmark::kMicrosecond: return 1e3;
+        case benchmark::kMillisecond: return 1e6;
+        default: return 1e9;
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+void printRatio(const Collector &c, const std::string &what, const std::string &of, const std::string &to, const char *goal)
+{
+    const auto a = c.seconds.find(of);
+    const auto b = c.seconds.find(to);
+    if (a == c.seconds.end() || b == c.seconds.end() || b->second <= 0)
+        return;
+    std::printf("%-42s %8.3f   (goal %s)\n", what.c_str(), a->second / b->second, goal);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    benchmark::RegisterBenchmark("fill", fill)->Unit(benchmark::kMicrosecond);
+    for (const Scene &scene : scenes) {
+        benchmark::RegisterBenchmark((std::string("render/") + scene.name).c_str(), render, scene)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("reference render/") + scene.name).c_str(), renderReference, scene)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("load peak memory", loadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("dump", dump)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("dump floor", dumpFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+
+    std::printf("\n%-42s %8s\n", "ratio", "value");
+    for (const Scene &scene : scenes) {
+        const std::string name = std::string("render/") + scene.name;
+        printRatio(collector, std::string(scene.name) + " / fill", name, "fill", "<= 3, S6 see README");
+        printRatio(collector, std::string(scene.name) + " / straightforward",
+                   name, std::string("reference render/") + scene.name, "< 1");
+    }
+    printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
+    printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
+    printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
+    benchmark::Shutdown();
+    return 0;
+}
