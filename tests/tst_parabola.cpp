@@ -1,0 +1,444 @@
+#include "app/mainwindow.h"
+#include "console/consolewindow.h"
+#include "objects/factormap.h"
+#include "objects/parabola.h"
+#include "objects/pointdata.h"
+#include "ui_mainwindow.h"
+#include "view/display.h"
+#include "view/displaywidget.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QtTest>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000u;
+constexpr QRgb Red = 0xFFFF0000u;
+constexpr QRgb Blue = 0xFF0000FFu;
+constexpr QRgb Green = 0xFF00FF00u;
+// Members of the family that the Parabola entry adds.
+constexpr int FamilySize = 1000;
+
+// Coefficients and colour of one parabola.
+struct Curve
+{
+    int a;
+    int b;
+    int c;
+    int red;
+    int green;
+    int blue;
+};
+
+// A view of a raster cleared to black.
+struct View
+{
+    QSize size;
+    int scale;
+    int resolution;
+    int xOffset;
+    int yOffset;
+};
+
+std::unique_ptr<Display> blackDisplay(const View &view)
+{
+    auto display = std::make_unique<Display>(view.size.width(), view.size.height());
+    display->scale = view.scale;
+    display->resolution = view.resolution;
+    display->xOffset = view.xOffset;
+    display->yOffset = view.yOffset;
+    display->fill(int(Black));
+    return display;
+}
+
+// Empty when every pixel inside one of the rectangles has the colour and every
+// other pixel is black; otherwise the first pixel that is not.
+QString rasterMismatch(const QImage &image, const QVector<QRect> &lit, QRgb colour)
+{
+    for (int row = 0; row < image.height(); ++row) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            bool inside = false;
+            for (const QRect &rect : lit)
+                inside = inside || rect.contains(column, row);
+            const QRgb expected = inside ? colour : Black;
+            if (line[column] != expected)
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(column)
+                    .arg(row)
+                    .arg(line[column], 8, 16, QLatin1Char('0'))
+                    .arg(expected, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
+bool anyPixelLit(const QImage &image)
+{
+    for (int row = 0; row < image.height(); ++row) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            if (line[column] != Black)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The curve plotted the plain way: every whole x from the left bound to the
+// right bound, with the exact value. Values of more than about 4e18 in size
+// are left out; they lie beyond any row the raster can have.
+void plotEveryColumn(const Curve &curve, Display *display)
+{
+    int top;
+    int bottom;
+    int left;
+    int right;
+    display->getScreenBounds(&top, &bottom, &left, &right);
+    for (qint64 x = left; x <= qMax(left, right); ++x) {
+        const double estimate = (double(curve.a) * double(x) + double(curve.b)) * double(x) + double(curve.c);
+        if (std::fabs(estimate) > 4e18)
+            continue;
+        const qint64 y = (qint64(curve.a) * x + curve.b) * x + curve.c;
+        display->setPoint(float(x), float(y), curve.red, curve.green, curve.blue);
+    }
+}
+
+// Whether the family, computed in 32-bit arithmetic that wraps around, would
+// light any pixel of the view.
+bool wrappedFamilyShows(const View &view)
+{
+    const std::unique_ptr<Display> display = blackDisplay(view);
+    int top;
+    int bottom;
+    int left;
+    int right;
+    display->getScreenBounds(&top, &bottom, &left, &right);
+    for (quint32 i = 1; i <= quint32(FamilySize); ++i) {
+        for (qint64 x = left; x <= right; ++x) {
+            const quint32 wrapped = (quint32(0) - quint32(x) + i) * quint32(x);
+            display->setPoint(float(x), float(qint32(wrapped)), 255, 255, 255);
+        }
+    }
+    return anyPixelLit(*display->image);
+}
+
+// The main window as the program starts it. Its constructor also makes the
+// console, a top-level window that the main window never deletes.
+struct Program
+{
+    ~Program() { delete window.console; }
+
+    DisplayWidget *canvas() const { return window.ui->displayWidget; }
+    QAction *parabolaEntry() const { return window.ui->actionParabola; }
+
+    MainWindow window;
+};
+
+// Counts its deletions; its name is "Parabola" like any other parabola.
+class CountedParabola : public Parabola
+{
+public:
+    explicit CountedParabola(int *deletions)
+        : Parabola(2, 0, 1, 0, 255, 0)
+        , deletions(deletions)
+    {
+    }
+    ~CountedParabola() override { ++*deletions; }
+
+    int *deletions;
+};
+
+// A redraw now gives exactly the raster that the canvas shows.
+bool rasterIsFreshRedraw(DisplayWidget *canvas)
+{
+    const QImage shown = canvas->display->image->copy();
+    canvas->render();
+    return *canvas->display->image == shown;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Curve)
+Q_DECLARE_METATYPE(View)
+
+class TestParabola : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction_data();
+    void construction();
+    void plottedPixels_data();
+    void plottedPixels();
+    void sameAsEveryColumn_data();
+    void sameAsEveryColumn();
+    void familyFarFromOrigin_data();
+    void familyFarFromOrigin();
+    void familyAdded_data();
+    void familyAdded();
+    void parabolasRemoved_data();
+    void parabolasRemoved();
+};
+
+void TestParabola::construction_data()
+{
+    QTest::addColumn<Curve>("curve");
+
+    QTest::newRow("family member 3") << Curve{-1, 3, 0, 255, 0, 0};
+    QTest::newRow("all fields different") << Curve{2, -7, 11, 1, 2, 3};
+    QTest::newRow("ends of the int range") << Curve{INT_MIN, INT_MAX, -1, 255, 128, 0};
+}
+
+void TestParabola::construction()
+{
+    QFETCH(Curve, curve);
+
+    const Parabola parabola(curve.a, curve.b, curve.c, curve.red, curve.green, curve.blue);
+    QCOMPARE(parabola.name, QStringLiteral("Parabola"));
+    QCOMPARE(parabola.a, curve.a);
+    QCOMPARE(parabola.b, curve.b);
+    QCOMPARE(parabola.c, curve.c);
+    QCOMPARE(parabola.red, curve.red);
+    QCOMPARE(parabola.green, curve.green);
+    QCOMPARE(parabola.blue, curve.blue);
+}
+
+void TestParabola::plottedPixels_data()
+{
+    QTest::addColumn<Curve>("curve");
+    QTest::addColumn<View>("view");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<QVector<QRect>>("lit");
+
+    // Bounds -1 and 5; columns 1 to 4 are on the raster. y = -x^2 + 4x + 10
+    // gives 13, 14, 13, 10, in rows 19 - y.
+    QTest::newRow("every column between the bounds, in blue")
+        << Curve{-1, 4, 10, 0, 0, 255} << View{QSize(5, 20), 1, 0, 0, 0} << Blue
+        << QVector<QRect>{QRect(1, 6, 1, 1), QRect(2, 5, 1, 1), QRect(3, 6, 1, 1), QRect(4, 9, 1, 1)};
+    // Panned by -2 both ways, world (x, y) is pixel (x + 2, 5 - y).
+    QTest::newRow("member 3 through (0,0), (1,2), (2,2), (3,0) in red")
+        << Curve{-1, 3, 0, 255, 0, 0} << View{QSize(8, 8), 1, 0, -2, -2} << Red
+        << QVector<QRect>{QRect(2, 5, 1, 1), QRect(3, 3, 1, 1), QRect(4, 3, 1, 1), QRect(5, 5, 1, 1)};
+    // Scale 4 and xOffset -3: the left bound is -1 and its block covers
+    // columns -1 to 2. y = 8 - x^2 for x = -1 .. 2, rows 39 - 4y.
+    QTest::newRow("left bound drawn where its block reaches the raster")
+        << Curve{-1, 0, 8, 255, 0, 0} << View{QSize(12, 40), 4, 0, -3, 0} << Red
+        << QVector<QRect>{QRect(1, 11, 2, 4), QRect(3, 7, 4, 4), QRect(7, 11, 4, 4), QRect(11, 23, 1, 4)};
+    // Resolution 1: whole x = 1 and 2 land on columns 10 and 20, y = 2 on row 4.
+    QTest::newRow("only whole x at resolution 1")
+        << Curve{-1, 3, 0, 1, 2, 3} << View{QSize(30, 25), 1, 1, 0, 0} << QRgb(0xFF010203u)
+        << QVector<QRect>{QRect(10, 4, 1, 1), QRect(20, 4, 1, 1)};
+    // y = x^2 - 4x + 5 gives 2, 1, 2, 5 for x = 1 .. 4, rows 9 - y.
+    QTest::newRow("opening upward, in green")
+        << Curve{1, -4, 5, 0, 255, 0} << View{QSize(6, 10), 1, 0, 0, 0} << Green
+        << QVector<QRect>{QRect(1, 7, 1, 1), QRect(2, 8, 1, 1), QRect(3, 7, 1, 1), QRect(4, 4, 1, 1)};
+    QTest::newRow("view at the end of the int range")
+        << Curve{-1, 1000, 0, 255, 0, 0} << View{QSize(800, 600), 1, 0, INT_MAX, 0} << Red << QVector<QRect>{};
+}
+
+void TestParabola::plottedPixels()
+{
+    QFETCH(Curve, curve);
+    QFETCH(View, view);
+    QFETCH(QRgb, colour);
+    QFETCH(QVector<QRect>, lit);
+
+    const std::unique_ptr<Display> display = blackDisplay(view);
+    Parabola parabola(curve.a, curve.b, curve.c, curve.red, curve.green, curve.blue);
+    parabola.render(display.get());
+
+    const QString mismatch = rasterMismatch(*display->image, lit, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestParabola::sameAsEveryColumn_data()
+{
+    QTest::addColumn<Curve>("curve");
+    QTest::addColumn<View>("view");
+
+    const QSize size(800, 600);
+    QTest::newRow("member 500 at the initial view") << Curve{-1, 500, 0, 0, 0, 255} << View{size, 1, 0, 0, 0};
+    QTest::newRow("member 999 zoomed in") << Curve{-1, 999, 0, 255, 0, 0} << View{size, 7, 0, 1500, 1000};
+    QTest::newRow("apex at the top edge") << Curve{-1, 0, 599, 255, 0, 0} << View{size, 1, 0, -400, 0};
+    QTest::newRow("upward around the apex") << Curve{1, -100, 2500, 0, 255, 0} << View{size, 1, 0, -350, -10};
+    QTest::newRow("steep sides") << Curve{-1000, 0, 300000, 255, 255, 0} << View{size, 1, 0, -400, 0};
+    QTest::newRow("fine resolution and zoom") << Curve{-3, 7, 2, 0, 255, 255} << View{size, 3, 2, -1200, -900};
+    QTest::newRow("root far from the origin")
+        << Curve{1, -200000, 0, 255, 0, 255} << View{size, 1, 0, 199700, -300};
+    QTest::newRow("values rounded to float near the top of the int range")
+        << Curve{-1, 0, INT_MAX, 255, 0, 0} << View{size, 1, 0, -400, INT_MAX - 5000};
+    QTest::newRow("values beyond the int range in a view above it")
+        << Curve{1, 0, INT_MAX, 255, 0, 0} << View{size, 1, 0, -400, INT_MAX};
+    QTest::newRow("coefficients at the ends of the int range")
+        << Curve{INT_MIN, INT_MAX, INT_MIN, 255, 0, 0} << View{size, 1, 0, -400, -300};
+    QTest::newRow("raster narrower than a column") << Curve{-1, 3, 0, 255, 0, 0} << View{QSize(1, 600), 1, 0, 0, 0};
+    QTest::newRow("empty raster") << Curve{-1, 3, 0, 255, 0, 0} << View{QSize(0, 0), 1, 0, 0, 0};
+}
+
+// Whatever the parabola leaves out is what could not have been seen.
+void TestParabola::sameAsEveryColumn()
+{
+    QFETCH(Curve, curve);
+    QFETCH(View, view);
+
+    const std::unique_ptr<Display> rendered = blackDisplay(view);
+    Parabola parabola(curve.a, curve.b, curve.c, curve.red, curve.green, curve.blue);
+    parabola.render(rendered.get());
+
+    const std::unique_ptr<Display> everyColumn = blackDisplay(view);
+    plotEveryColumn(curve, everyColumn.get());
+
+    QCOMPARE(*rendered->image, *everyColumn->image);
+}
+
+void TestParabola::familyFarFromOrigin_data()
+{
+    QTest::addColumn<View>("view");
+
+    // Each view lies where the family's values, reduced modulo 2^32, would
+    // come back onto the raster. The true values are all below -2e9 there.
+    const QSize size(800, 600);
+    QTest::newRow("x around 50,000, high above") << View{size, 1, 0, 49600, 1795016996};
+    QTest::newRow("x around 65,536 near y = 0") << View{size, 1, 0, 65486, 0};
+    QTest::newRow("x around -65,536 near y = 0") << View{size, 1, 0, -65586, 0};
+    QTest::newRow("x around 100,000, far below") << View{size, 1, 0, 99600, -1310065708};
+    QTest::newRow("x at the start of the int range") << View{size, 1, 0, INT_MIN, 0};
+}
+
+// Values beyond the int range do not wrap back into the view.
+void TestParabola::familyFarFromOrigin()
+{
+    QFETCH(View, view);
+    QVERIFY2(wrappedFamilyShows(view), "the view does not show where wrapped values would land");
+
+    const std::unique_ptr<Display> display = blackDisplay(view);
+    for (int i = 1; i <= FamilySize; ++i) {
+        Parabola member(-1, i, 0, i % 2 ? 255 : 0, 0, i % 2 ? 0 : 255);
+        member.render(display.get());
+    }
+    QVERIFY2(!anyPixelLit(*display->image), "a member of the family was drawn");
+}
+
+void TestParabola::familyAdded_data()
+{
+    QTest::addColumn<bool>("othersFirst");
+
+    QTest::newRow("empty scene") << false;
+    QTest::newRow("behind a factor map and a point set") << true;
+}
+
+// Switching the entry on appends y = -x^2 + i x for i = 1 .. 1000, red for
+// odd i and blue for even i, and redraws.
+void TestParabola::familyAdded()
+{
+    QFETCH(bool, othersFirst);
+
+    Program program;
+    QVERIFY(QTest::qWaitForWindowExposed(&program.window));
+    DisplayWidget *canvas = program.canvas();
+    if (othersFirst) {
+        canvas->displayObjects.append(new FactorMap);
+        canvas->displayObjects.append(new PointData);
+    }
+    const QList<DisplayObject *> before = canvas->displayObjects;
+    canvas->display->fill(int(Green));
+
+    program.parabolaEntry()->trigger();
+
+    QCOMPARE(canvas->displayObjects.count(), before.count() + FamilySize);
+    QCOMPARE(canvas->displayObjects.mid(0, before.count()), before);
+    for (int i = 1; i <= FamilySize; ++i) {
+        DisplayObject *object = canvas->displayObjects.at(before.count() + i - 1);
+        QCOMPARE(object->name, QStringLiteral("Parabola"));
+        const auto *member = static_cast<const Parabola *>(object);
+        QCOMPARE(member->a, -1);
+        QCOMPARE(member->b, i);
+        QCOMPARE(member->c, 0);
+        QCOMPARE(member->red, i % 2 ? 255 : 0);
+        QCOMPARE(member->green, 0);
+        QCOMPARE(member->blue, i % 2 ? 0 : 255);
+    }
+
+    QVERIFY(rasterIsFreshRedraw(canvas));
+    // At x = 1 member i has the value i - 1: (1, 2) belongs to member 3 and
+    // (1, 1) to member 2, drawn over the factor map's column.
+    const Display *display = canvas->display.get();
+    QVERIFY(display->width > 1 && display->height > 3);
+    QCOMPARE(display->image->pixel(1, display->height - 1 - 2), Red);
+    QCOMPARE(display->image->pixel(1, display->height - 1 - 1), Blue);
+}
+
+void TestParabola::parabolasRemoved_data()
+{
+    // Built in this order: "FactorMap", "PointData", "Parabola" (a lone
+    // parabola of another colour) or "family" (the entry switched on).
+    QTest::addColumn<QStringList>("scene");
+
+    QTest::newRow("only the family") << QStringList{QStringLiteral("family")};
+    QTest::newRow("factor map and point set before the family")
+        << QStringList{QStringLiteral("FactorMap"), QStringLiteral("PointData"), QStringLiteral("family")};
+    QTest::newRow("objects on both sides of the family")
+        << QStringList{QStringLiteral("PointData"), QStringLiteral("FactorMap"), QStringLiteral("family"),
+                       QStringLiteral("PointData")};
+    QTest::newRow("lone parabolas among the others")
+        << QStringList{QStringLiteral("Parabola"), QStringLiteral("FactorMap"), QStringLiteral("family"),
+                       QStringLiteral("PointData"), QStringLiteral("Parabola")};
+    QTest::newRow("no parabola there") << QStringList{QStringLiteral("FactorMap"), QStringLiteral("PointData")};
+    QTest::newRow("empty scene") << QStringList{};
+}
+
+// Switching the entry off deletes every parabola, keeps the other objects in
+// their order, and redraws, also when there was nothing to remove.
+void TestParabola::parabolasRemoved()
+{
+    QFETCH(QStringList, scene);
+
+    // Outlives the program, whose canvas deletes what is left in its list.
+    int deletions = 0;
+    Program program;
+    QVERIFY(QTest::qWaitForWindowExposed(&program.window));
+    DisplayWidget *canvas = program.canvas();
+    QList<DisplayObject *> others;
+    int loneParabolas = 0;
+    for (const QString &kind : scene) {
+        if (kind == QLatin1String("family")) {
+            program.parabolaEntry()->trigger();
+            continue;
+        }
+        DisplayObject *object = nullptr;
+        if (kind == QLatin1String("FactorMap"))
+            object = new FactorMap;
+        else if (kind == QLatin1String("PointData"))
+            object = new PointData;
+        else
+            object = new CountedParabola(&deletions);
+        if (kind == QLatin1String("Parabola"))
+            ++loneParabolas;
+        else
+            others.append(object);
+        canvas->displayObjects.append(object);
+    }
+    canvas->render();
+    canvas->display->fill(int(Green));
+
+    if (program.parabolaEntry()->isChecked())
+        program.parabolaEntry()->trigger();
+    else
+        program.window.actionDisplayObjectsParabola(false);
+
+    QCOMPARE(canvas->displayObjects, others);
+    QCOMPARE(deletions, loneParabolas);
+    QVERIFY(rasterIsFreshRedraw(canvas));
+}
+
+QTEST_MAIN(TestParabola)
+
+#include "tst_parabola.moc"

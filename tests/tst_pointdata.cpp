@@ -1,0 +1,221 @@
+#include "objects/pointdata.h"
+#include "view/display.h"
+
+#include <QImage>
+#include <QRect>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Points = std::vector<DataPoint>;
+
+constexpr QRgb Black = 0xFF000000u;
+constexpr QRgb White = 0xFFFFFFFFu;
+constexpr int Width = 800;
+constexpr int Height = 600;
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// The pixel where the whole world point (x, y) lands on the 800 x 600 raster
+// at the initial view.
+QRect pixel(int x, int y)
+{
+    return QRect(x, Height - 1 - y, 1, 1);
+}
+
+// Empty when every pixel inside one of the rectangles is white and every other
+// pixel is black; otherwise the first pixel that is not.
+QString rasterMismatch(const QImage &image, const QVector<QRect> &white)
+{
+    for (int row = 0; row < image.height(); ++row) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        for (int column = 0; column < image.width(); ++column) {
+            bool inside = false;
+            for (const QRect &rect : white)
+                inside = inside || rect.contains(column, row);
+            const QRgb expected = inside ? White : Black;
+            if (line[column] != expected)
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(column)
+                    .arg(row)
+                    .arg(line[column], 8, 16, QLatin1Char('0'))
+                    .arg(expected, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
+// An 800 x 600 raster, cleared to black, at the given view.
+struct Canvas
+{
+    Canvas(int scale, int resolution, int xOffset, int yOffset)
+        : display(Width, Height)
+    {
+        display.scale = scale;
+        display.resolution = resolution;
+        display.xOffset = xOffset;
+        display.yOffset = yOffset;
+        display.fill(int(Black));
+    }
+
+    Display display;
+};
+
+// Points sorted by x, several to a column and at fractional x, with y spread
+// over and beyond the height of the raster.
+Points manySortedPoints()
+{
+    Points points;
+    for (int step = -4000; step <= 800000; ++step) {
+        const float x = float(step) * 0.25f;
+        points.push_back({x, float((step * 7) % 700 - 50)});
+        if (step % 3 == 0)
+            points.push_back({x, float((step * 13) % 650)});
+    }
+    return points;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Points)
+
+class TestPointData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void renderWalk_data();
+    void renderWalk();
+    void sortedSetDrawsLikeEveryPoint_data();
+    void sortedSetDrawsLikeEveryPoint();
+};
+
+void TestPointData::construction()
+{
+    const PointData data;
+    QCOMPARE(data.name, QStringLiteral("PointData"));
+    QVERIFY(data.points.empty());
+}
+
+void TestPointData::renderWalk_data()
+{
+    QTest::addColumn<Points>("points");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("xOffset");
+    QTest::addColumn<QVector<QRect>>("white");
+
+    // At the initial view the bounds are left -1 and right 800.
+    QTest::newRow("point right of the view ends the drawing")
+        << Points{{1, 1}, {900, 5}, {2, 2}} << 1 << 0 << 0 << QVector<QRect>{pixel(1, 1)};
+    QTest::newRow("first point right of the view draws nothing")
+        << Points{{900, 1}, {500, 1}, {100, 1}} << 1 << 0 << 0 << QVector<QRect>{};
+    QTest::newRow("leading point left of the view skipped")
+        << Points{{-5, 1}, {3, 3}, {7, 7}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(7, 7)};
+    QTest::newRow("x equal to right does not end the drawing")
+        << Points{{800, 1}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3)};
+    QTest::newRow("x just beyond right ends the drawing")
+        << Points{{800.5f, 1}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{};
+    QTest::newRow("NaN x does not end the drawing")
+        << Points{{3, 3}, {NaN, 1}, {5, 5}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(5, 5)};
+    QTest::newRow("infinite and NaN coordinates passed over")
+        << Points{{-Inf, 1}, {3, 3}, {1, Inf}, {2, -Inf}, {NaN, NaN}, {4, NaN}, {5, 5}, {Inf, 1}, {6, 6}}
+        << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(5, 5)};
+    QTest::newRow("points above and below the raster do not end the drawing")
+        << Points{{1, 5000}, {2, -5000}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3)};
+
+    // Scale 4 and xOffset -3: -3 div 4 is 0, so left is -1, and the block of
+    // x = -1 covers columns -1 to 2, of which 1 and 2 are drawn. The block of
+    // x = -1.25 (left of left) covers columns -2 to 1 and shows in column 1.
+    // y = 5 puts both blocks in rows 579 to 582.
+    QTest::newRow("x equal to left is drawn")
+        << Points{{-1, 5}} << 4 << 0 << -3 << QVector<QRect>{QRect(1, 579, 2, 4)};
+    QTest::newRow("leading run left of the view skipped")
+        << Points{{-1.25f, 5}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3 << QVector<QRect>{QRect(15, 587, 4, 4)};
+    QTest::newRow("unsorted leading run left of the view skipped")
+        << Points{{-2, 1}, {-3, 1}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3 << QVector<QRect>{QRect(15, 587, 4, 4)};
+    QTest::newRow("point left of the view after the leading run drawn")
+        << Points{{3, 3}, {-1.25f, 5}} << 4 << 0 << -3
+        << QVector<QRect>{QRect(15, 587, 4, 4), QRect(1, 579, 1, 4)};
+    QTest::newRow("NaN x ends the skipping")
+        << Points{{-2, 1}, {NaN, 1}, {-1.25f, 5}} << 4 << 0 << -3 << QVector<QRect>{QRect(1, 579, 1, 4)};
+    QTest::newRow("NaN x ends the skipping before points left of the view")
+        << Points{{-5, 1}, {NaN, 1}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3
+        << QVector<QRect>{QRect(1, 579, 1, 4), QRect(15, 587, 4, 4)};
+    QTest::newRow("sorted run then a point left of the view")
+        << Points{{-3, 1}, {-2, 1}, {3, 3}, {-1.25f, 5}} << 4 << 0 << -3
+        << QVector<QRect>{QRect(15, 587, 4, 4), QRect(1, 579, 1, 4)};
+
+    // Resolution 20 at scale 50: left -1, right 1. x = y = 2^-64 lands on
+    // column 271 and row 327; the huge values fall far off the raster.
+    const float tiny = std::ldexp(1.0f, -64);
+    QTest::newRow("deep zoom draws tiny values and passes over huge ones")
+        << Points{{-3e38f, 1}, {NaN, Inf}, {tiny, tiny}, {0.5f, 3e38f}, {1, -3e38f}, {3e38f, 0}, {tiny, 0}}
+        << 50 << 20 << 0 << QVector<QRect>{QRect(271, 327, 50, 50)};
+}
+
+// The walk skips the leading points left of the view, then draws until the
+// first point right of it.
+void TestPointData::renderWalk()
+{
+    QFETCH(Points, points);
+    QFETCH(int, scale);
+    QFETCH(int, resolution);
+    QFETCH(int, xOffset);
+    QFETCH(QVector<QRect>, white);
+
+    Canvas canvas(scale, resolution, xOffset, 0);
+    PointData data;
+    data.points = points;
+    data.render(&canvas.display);
+
+    const QString mismatch = rasterMismatch(*canvas.display.image, white);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestPointData::sortedSetDrawsLikeEveryPoint_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("resolution");
+    QTest::addColumn<int>("xOffset");
+    QTest::addColumn<int>("yOffset");
+
+    QTest::newRow("initial view") << 1 << 0 << 0 << 0;
+    QTest::newRow("panned far right") << 1 << 0 << 150000 << 0;
+    QTest::newRow("panned far right and up") << 1 << 0 << 150000 << 200;
+    QTest::newRow("panned far right and zoomed") << 3 << 0 << 450000 << 0;
+    QTest::newRow("panned far right at resolution 1") << 1 << 1 << 1500000 << 0;
+    QTest::newRow("panned far right at resolution 2 and zoomed") << 2 << 2 << 30000000 << 100;
+    QTest::newRow("view over the last points") << 1 << 0 << 199700 << 0;
+    QTest::newRow("panned left of every point") << 1 << 0 << -5000 << 0;
+    QTest::newRow("panned right of every point") << 1 << 0 << 300000 << 0;
+}
+
+// For points sorted by x the walk leaves out only what cannot be seen.
+void TestPointData::sortedSetDrawsLikeEveryPoint()
+{
+    QFETCH(int, scale);
+    QFETCH(int, resolution);
+    QFETCH(int, xOffset);
+    QFETCH(int, yOffset);
+
+    PointData data;
+    data.points = manySortedPoints();
+    Canvas walked(scale, resolution, xOffset, yOffset);
+    data.render(&walked.display);
+
+    Canvas everyPoint(scale, resolution, xOffset, yOffset);
+    for (const DataPoint &point : data.points)
+        everyPoint.display.setPoint(point.x, point.y);
+
+    QCOMPARE(*walked.display.image, *everyPoint.display.image);
+}
+
+QTEST_GUILESS_MAIN(TestPointData)
+
+#include "tst_pointdata.moc"
