@@ -168,6 +168,58 @@ void addLine(const char *begin, const char *end, std::vector<DataPoint> *points)
     points->push_back({fieldValue(begin, comma), fieldValue(comma + 1, yEnd ? yEnd : end)});
 }
 
+// A field of the common form, digits with an optional point and fraction,
+// at most 15 significant digits, read without looking at any byte twice.
+// Returns the end of the field, or null when it has another form (the caller
+// then reads the line the general way). The text must hold a line feed at or
+// after p, which ends every scan.
+const char *scanPlainField(const char *p, float *value)
+{
+    static const double divisors[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    p += negative;
+    const char *start = p;
+    quint64 mantissa = 0;
+    while (isDigit(*p))
+        mantissa = mantissa * 10 + quint64(*p++ - '0');
+    const char *point = p;
+    int fraction = 0;
+    if (*p == '.') {
+        ++p;
+        while (isDigit(*p))
+            mantissa = mantissa * 10 + quint64(*p++ - '0');
+        fraction = int(p - point - 1);
+    }
+    const auto digits = p - start - (fraction > 0 || *point == '.');
+    if (digits == 0 || digits > 15 || fraction > 15)
+        return nullptr;
+    // Both the mantissa and the power of ten are exact, so one division rounds correctly.
+    const double magnitude = double(mantissa) / divisors[fraction];
+    *value = narrowToFloat(negative ? -magnitude : magnitude);
+    return p;
+}
+
+// Adds the point of the line at p, which a line feed ends; returns the start
+// of the next line.
+const char *addCompleteLine(const char *p, std::vector<DataPoint> *points)
+{
+    float x;
+    float y;
+    if (*p != '#') {
+        const char *comma = scanPlainField(p, &x);
+        if (comma && *comma == ',') {
+            const char *q = scanPlainField(comma + 1, &y);
+            if (q && (*q == '\n' || (*q == '\r' && q[1] == '\n'))) {
+                points->push_back({x, y});
+                return q + (*q == '\n' ? 1 : 2);
+            }
+        }
+    }
+    const char *newline = static_cast<const char *>(rawmemchr(p, '\n'));
+    addLine(p, newline, points);
+    return newline + 1;
+}
+
 // Lines left in a seekable device, counted so that the points are allocated once.
 qint64 countLines(QIODevice *device, QByteArray *buffer)
 {
@@ -216,9 +268,12 @@ void CsvReader::read(QIODevice *device, PointData *data)
             pending.clear();
             p = newline + 1;
         }
-        for (const char *newline; (newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p))));
-             p = newline + 1)
-            addLine(p, newline, &points);
+        // Up to the last line feed every line is complete, and every scan ends at a line feed.
+        const char *lastNewline = static_cast<const char *>(memrchr(p, '\n', size_t(end - p)));
+        if (lastNewline) {
+            while (p <= lastNewline)
+                p = addCompleteLine(p, &points);
+        }
         pending.append(p, int(end - p));
         inLine = true;
     }

@@ -20,8 +20,11 @@ float floatPowerOfTen(double p)
 // (toward zero), taken down to the world grid, with a margin of one.
 int bound(qint64 scaledPixels, int scale, double p, int margin)
 {
+    // The quotient is at most 2^32 in size and p at least 1 for the views
+    // the keys reach, so the margin is added in 64 bits and clamped once.
     const qint64 quotient = scaledPixels / scale;
-    return clampToInt(qint64(truncateToIntSaturated(double(quotient) / p)) + margin);
+    const double world = std::trunc(double(quotient) / p);
+    return clampToInt(qint64(qBound(-9e18, world, 9e18)) + margin);
 }
 
 } // namespace
