@@ -11,7 +11,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -304,7 +304,7 @@ void TestConsoleWindow::appendText()
     QFETCH(QString, log);
 
     ConsoleWindow console;
-    QTextEdit *textEdit = console.ui->textEdit;
+    QPlainTextEdit *textEdit = console.ui->textEdit;
     console.appendText(QStringLiteral("second line\n"));
 
     QTextCursor selection(textEdit->document());
@@ -327,7 +327,7 @@ void TestConsoleWindow::appendTextScrollsToEnd()
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     for (int i = 0; i < 200; ++i)
         console.appendText(QString::number(i) + QLatin1Char('\n'));
-    QTextEdit *textEdit = console.ui->textEdit;
+    QPlainTextEdit *textEdit = console.ui->textEdit;
     QScrollBar *scrollBar = textEdit->verticalScrollBar();
     QVERIFY(scrollBar->maximum() > 0);
 

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 

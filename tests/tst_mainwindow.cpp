@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -65,7 +65,7 @@ struct Session
 
     QString log() const
     {
-        return window.console->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+        return window.console->findChild<QPlainTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
     }
 
     QStringList events;

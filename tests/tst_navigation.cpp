@@ -6,7 +6,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 #include <climits>

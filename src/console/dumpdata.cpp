@@ -8,11 +8,16 @@
 
 void DumpData::command(void *)
 {
+    // One line per point, gathered into a single append: the log lays out
+    // one large insertion far faster than a million small ones.
+    QString text;
     for (DisplayObject *object : qAsConst(console->displayWidget->displayObjects)) {
         if (object->name != QLatin1String("PointData"))
             continue;
         for (const DataPoint &point : static_cast<PointData *>(object)->points)
-            console->appendText(pointText(point.x, point.y));
+            text += pointText(point.x, point.y);
     }
+    if (!text.isEmpty())
+        console->appendText(text);
     console->ui->lineEdit->setText(QString());
 }
