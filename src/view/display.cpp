@@ -44,6 +44,8 @@ void Display::allocate(int width, int height)
     this->width = std::max(width, 0);
     this->height = std::max(height, 0);
     image = std::make_unique<QImage>(this->width, this->height, QImage::Format_ARGB32);
+    // The new pixels may well sit where the old ones were.
+    pixels = nullptr;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -69,7 +71,7 @@ void Display::setPoint(float x, float y, int r, int g, int b)
     plot(x, y, 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF));
 }
 
-double Display::powerOfTen() const
+inline double Display::powerOfTen() const
 {
     // resolution is a public field that may change between any two calls.
     if (resolution != powerResolution) {
@@ -79,7 +81,7 @@ double Display::powerOfTen() const
     return power;
 }
 
-bool Display::anchorRow(double y, double p, int *row) const
+inline bool Display::anchorRow(double y, double p, int *row) const
 {
     return truncateToInt((double(height) + (double(yOffset) - y * p * scale)) + (-1.0), row);
 }
@@ -101,10 +103,16 @@ void Display::plot(float x, float y, QRgb colour)
     const int bottom = int(std::min<qint64>(qint64(row) + scale, height));
     if (left >= right)
         return;
-    for (int r = top; r < bottom; ++r) {
-        QRgb *line = reinterpret_cast<QRgb *>(image->scanLine(r));
-        std::fill(line + left, line + right, colour);
+    // scanLine() would check for sharing on every row of every point; the
+    // pixel pointer is taken once and taken again only when the image has
+    // been replaced or shared since.
+    if (image->constBits() != pixels || !image->isDetached()) {
+        pixels = image->bits();
+        stride = image->bytesPerLine();
     }
+    uchar *line = pixels + qsizetype(top) * stride;
+    for (int r = top; r < bottom; ++r, line += stride)
+        std::fill(reinterpret_cast<QRgb *>(line) + left, reinterpret_cast<QRgb *>(line) + right, colour);
 }
 
 void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const

@@ -57,6 +57,9 @@ private:
 
     mutable int powerResolution = 0;
     mutable double power = 1.0;
+    // The raster's pixels, as last taken from the image.
+    uchar *pixels = nullptr;
+    qsizetype stride = 0;
 
     // visibleYRange for the view it was last computed for.
     struct YRange

@@ -20,6 +20,9 @@ DisplayWidget::DisplayWidget(QWidget *parent)
     : QWidget(parent)
     , display(std::make_unique<Display>(width(), height()))
 {
+    // The raster covers the whole widget with opaque pixels, so the toolkit
+    // need not clear the background before each paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     render();
     update();
 }
