@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, builds and runs every test: the unit and
+# end-to-end suites, the suite again under the sanitizers, and bounded fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh libbenchmark-dev
+
+packages=(libbenchmark-dev)
+scripts/deps.sh "${packages[@]}"
 scripts/build.sh
-cd build
-ctest --output-on-failure --timeout 600
+(cd build && ctest --output-on-failure --timeout 900)
+scripts/sanitize.sh
+scripts/fuzz.sh
