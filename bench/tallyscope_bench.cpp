@@ -158,12 +158,18 @@ void frameFloor(benchmark::State &state)
     state.SetLabel(surface ? "backing store format" : "RGB32");
 }
 
-// The CSV file of the load figures: x,y with four decimals.
+// The CSV file of the load figures: x,y with four decimals, ten million lines
+// (TALLYSCOPE_BENCH_LINES sets another count). It is made in a scratch folder,
+// or at TALLYSCOPE_BENCH_CSV and kept there, unless that file exists.
 QString csvPath()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("points.csv"));
+        const QString p = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_CSV")
+                            ? qEnvironmentVariable("TALLYSCOPE_BENCH_CSV")
+                            : dir.filePath(QStringLiteral("points.csv"));
+        if (QFile::exists(p))
+            return p;
         const long lines = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_LINES")
                              ? qEnvironmentVariableIntValue("TALLYSCOPE_BENCH_LINES") : 10000000L;
         std::FILE *file = std::fopen(QFile::encodeName(p).constData(), "w");
