@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(libbenchmark-dev)
+# Benchmarks; the sanitizer and fuzzer builds (clang and its runtime); the
+# end-to-end tests (X server, window manager, input, clipboard, screenshots);
+# the desktop-file and package checks.
+packages=(libbenchmark-dev
+          clang libclang-rt-14-dev llvm
+          python3 xvfb openbox xdotool xclip x11-utils imagemagick
+          desktop-file-utils appstream dpkg-dev file)
 scripts/deps.sh "${packages[@]}"
 scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 900)
