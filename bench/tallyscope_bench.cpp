@@ -23,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,6 +119,42 @@ void renderReference(benchmark::State &state, const Scene &scene)
         Reference::render(widget.get(), write);
         benchmark::DoNotOptimize(widget->display->image->constBits());
     }
+}
+
+// Counts the blocks that reach the raster, by the same arithmetic as the
+// per-pixel reference loop.
+int visibleBlockCount = 0;
+void countVisibleBlock(Display *display, float x, float y, QRgb)
+{
+    const double p = std::pow(10.0, double(display->resolution));
+    const double column = double(x) * p * display->scale - display->xOffset;
+    const double row = double(display->height) + (double(display->yOffset) - double(y) * p * display->scale) - 1.0;
+    if (!(column > -2147483649.0 && column < 2147483648.0 && row > -2147483649.0 && row < 2147483648.0))
+        return;
+    const qint64 c = qint64(column);
+    const qint64 r = qint64(row);
+    if (c + display->scale > 1 && c < display->width && r + display->scale > 1 && r < display->height)
+        ++visibleBlockCount;
+}
+
+// The floor of a scene with huge blocks: the fill plus one fill-sized copy
+// for every block that reaches the raster.
+void blockFloor(benchmark::State &state, const Scene &scene)
+{
+    std::unique_ptr<DisplayWidget> widget(sceneWidget(scene));
+    visibleBlockCount = 0;
+    Reference::render(widget.get(), countVisibleBlock);
+    const int blocks = visibleBlockCount;
+    Display display(RasterWidth, RasterHeight);
+    QImage copy(RasterWidth, RasterHeight, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        display.fill(Black);
+        for (int i = 0; i < blocks; ++i) {
+            std::memcpy(copy.bits(), display.image->constBits(), std::size_t(copy.sizeInBytes()));
+            benchmark::DoNotOptimize(copy.constBits());
+        }
+    }
+    state.SetLabel(std::to_string(blocks) + " visible blocks");
 }
 
 // A drag step at the initial view: the move event, the redraw, and the paint
@@ -312,6 +350,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    const Scene &hugeBlocks = scenes[std::size(scenes) - 1];
     benchmark::RegisterBenchmark("fill", fill)->Unit(benchmark::kMicrosecond);
     for (const Scene &scene : scenes) {
         benchmark::RegisterBenchmark((std::string("render/") + scene.name).c_str(), render, scene)
@@ -319,6 +358,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("reference render/") + scene.name).c_str(), renderReference, scene)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("block floor/S6", blockFloor, hugeBlocks)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -334,10 +374,13 @@ int main(int argc, char **argv)
     std::printf("\n%-42s %8s\n", "ratio", "value");
     for (const Scene &scene : scenes) {
         const std::string name = std::string("render/") + scene.name;
-        printRatio(collector, std::string(scene.name) + " / fill", name, "fill", "<= 3, S6 see README");
+        printRatio(collector, std::string(scene.name) + " / fill", name, "fill",
+                   &scene == &hugeBlocks ? "none, see the block floor" : "<= 3");
         printRatio(collector, std::string(scene.name) + " / straightforward",
                    name, std::string("reference render/") + scene.name, "< 1");
     }
+    printRatio(collector, "S6 / (fill + copy per visible block)", std::string("render/") + hugeBlocks.name,
+               "block floor/S6", "<= 1");
     printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
     printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
     printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
