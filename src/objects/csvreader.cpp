@@ -238,7 +238,11 @@ qint64 countLines(QIODevice *device, QByteArray *buffer)
 
 void CsvReader::read(QIODevice *device, PointData *data)
 {
-    const QByteArray head = device->peek(4);
+    // A sequential device (a pipe, a socket) may hand out fewer bytes than
+    // asked for; each peek asks it for more, until it has no more to give.
+    QByteArray head = device->peek(4);
+    for (QByteArray more; head.size() < 4 && (more = device->peek(4)).size() > head.size();)
+        head = more;
     if (QTextCodec::codecForLocale()->mibEnum() != Utf8Mib || startsWithWideByteOrderMark(head)) {
         QTextStream stream(device);
         read(&stream, data);
