@@ -1,0 +1,83 @@
+// Arbitrary text typed into the console, one line at a time: each line is put
+// into the command line and Return is pressed on it. The console has the
+// built-in commands, linked to a canvas as the main window links them. No
+// line may crash, and the log only ever grows: after every line the old log
+// text is the start of the new one.
+
+#include "console/consolewindow.h"
+#include "objects/pointdata.h"
+#include "ui_consolewindow.h"
+#include "view/displaywidget.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+int qtArgc = 1;
+char qtName[] = "fuzz_console";
+char *qtArgv[] = {qtName, nullptr};
+
+// A point set for "dump" to print, with the values that print oddly.
+PointData *samplePoints()
+{
+    auto *data = new PointData;
+    data->points = {{1, 2},
+                    {-3.5f, 1e30f},
+                    {0.1f, -0.0f},
+                    {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}};
+    return data;
+}
+
+void pressReturn(QLineEdit *lineEdit)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(lineEdit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(lineEdit, &release);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Made once and never run: no event loop is ever entered, so the "q"
+    // command's QCoreApplication::exit has no loop to end and changes
+    // nothing; the fuzzer keeps going with the next line.
+    new QApplication(qtArgc, qtArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The console set-up of the main window, without the main window.
+    DisplayWidget canvas;
+    ConsoleWindow console;
+    canvas.console = &console;
+    console.display = canvas.display.get();
+    console.displayWidget = &canvas;
+    console.init();
+    canvas.displayObjects.append(samplePoints());
+    canvas.render();
+
+    QString log = console.ui->textEdit->toPlainText();
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    for (const QByteArray &line : input.split('\n')) {
+        console.ui->lineEdit->setText(QString::fromUtf8(line));
+        pressReturn(console.ui->lineEdit);
+        const QString next = console.ui->textEdit->toPlainText();
+        if (!next.startsWith(log)) {
+            std::fprintf(stderr, "the line \"%s\" changed the log instead of adding to it\n", line.constData());
+            std::abort();
+        }
+        log = next;
+    }
+    return 0;
+}
