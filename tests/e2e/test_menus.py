@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""The menus, used with the mouse: FactorMap and Parabola switched on and off
+(check marks and canvas pixels), Tools > Console hiding and showing the
+console, also after the console was closed through its frame, and
+File > About... opening the About box."""
+
+import harness
+import scene
+from harness import check, step, wait_for
+
+
+def marks(menu):
+    return menu.checked("FactorMap"), menu.checked("Parabola"), menu.checked("Data...")
+
+
+def scenario(binary):
+    with harness.Session(binary, "menus") as s:
+        canvas = s.canvas()
+        view = scene.View(canvas.width, canvas.height)
+
+        # Each row: the entry clicked, the check marks of FactorMap and
+        # Parabola afterwards, and the objects the canvas then shows.
+        rows = [
+            ("FactorMap", (True, False), [scene.FactorMap()]),
+            ("Parabola", (True, True), [scene.FactorMap(), scene.Parabolas()]),
+            ("FactorMap", (False, True), [scene.Parabolas()]),
+            ("FactorMap", (True, True), [scene.Parabolas(), scene.FactorMap()]),
+            ("Parabola", (True, False), [scene.FactorMap()]),
+            ("FactorMap", (False, False), []),
+        ]
+        # The menu shows the marks of the row before when it opens.
+        previous = (False, False)
+        for entry, wanted, objects in rows + [(None, None, None)]:
+            menu = s.open_menu("DisplayObjects")
+            got = marks(menu)
+            check(got == previous + (False,), f"check marks {got}, expected {previous}")
+            if entry is None:
+                menu.close()
+                break
+            step(f"DisplayObjects > {entry}: marks {wanted}, canvas shows {[type(o).__name__ for o in objects]}")
+            menu.click(entry)
+            scene.wait_canvas(s, view, objects, f"the canvas after {entry}")
+            previous = wanted
+
+        step("Tools > Console hides the console and shows it again at the same place")
+        place = s.window(s.console.id).rect
+        s.choose("Tools", "Console")
+        wait_for(lambda: not s.is_mapped(s.console.id), "the console to hide")
+        check(s.running(), "the program ended when the console was hidden")
+        s.choose("Tools", "Console")
+        wait_for(lambda: s.is_mapped(s.console.id), "the console to show again")
+        again = s.window(s.console.id).rect
+        check((again.x, again.y, again.width, again.height) == (place.x, place.y, place.width, place.height),
+              f"console back at {again}, was at {place}")
+        check(s.log() == "Type h for help\n", "the log changed while the console was hidden")
+
+        step("a console closed through its frame comes back with Tools > Console")
+        s.click_console(s.console_fields()[0])
+        s.key("alt+F4")
+        wait_for(lambda: not s.is_mapped(s.console.id), "the console to close")
+        check(s.running(), "the program ended when the console was closed")
+        s.choose("Tools", "Console")
+        s.refind_console()
+        check(s.log() == "Type h for help\n", "the log changed while the console was closed")
+
+        step("File > About... opens the About box over the main window; it tells the console nothing")
+        before = s.log()
+        s.choose("File", "About...")
+        about = s.wait_window("About Tallyscope")
+        check(s.transient_for(about.id) == s.main.id, "the About box does not belong to the main window")
+        s.wait_active(about)
+        s.key("Return")
+        s.wait_window_gone("About Tallyscope")
+        s.view_state()
+        check(s.log().startswith(before + "scale: "), "something was printed while the About box was open")
+
+
+if __name__ == "__main__":
+    harness.main(scenario)

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Start-up: the main window maximised and titled Tallyscope, its menu bar and
+its black canvas with the yellow crosshairs; the console at the top right of
+the screen with its greeting, and above the main window also while the main
+window is the active one."""
+
+import harness
+import scene
+from harness import SCREEN_WIDTH, check, step
+
+CONSOLE_SIZE = (441, 303)
+CONSOLE_RIGHT_MARGIN = 20
+
+
+def scenario(binary):
+    with harness.Session(binary, "startup") as s:
+        step("the main window is maximised over the work area and titled Tallyscope")
+        check(s.main.name == "Tallyscope", f"main window titled {s.main.name!r}")
+        states = s.net_wm_state(s.main.id)
+        check({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= set(states), f"main window state {states}")
+        area = s.work_area()
+        main = s.window(s.main.id).rect
+        left, right, top, bottom = s.frame_extents(s.main.id)
+        frame = harness.Rect(main.x - left, main.y - top, main.width + left + right, main.height + top + bottom)
+        check((frame.x, frame.y, frame.right, frame.bottom) == (area.x, area.y, area.right, area.bottom),
+              f"main window frame {frame}, work area {area}")
+
+        step("the canvas fills the window below the menu bar: black with one-pixel yellow crosshairs")
+        canvas = s.canvas()
+        check((canvas.x, canvas.width, canvas.bottom) == (main.x, main.width, main.bottom),
+              f"canvas {canvas} in main window {main}")
+        check(0 < canvas.y - main.y < 60, f"menu bar {canvas.y - main.y} pixels high")
+        scene.wait_canvas(s, scene.View(canvas.width, canvas.height), [], "the empty canvas")
+
+        step("the menu bar shows three titles, File, Tools, DisplayObjects, the last the widest")
+        titles = s.menu_titles()
+        check(titles["File"].right < titles["Tools"].x and titles["Tools"].right < titles["DisplayObjects"].x,
+              f"titles out of order: {titles}")
+        check(titles["DisplayObjects"].width > 2 * max(titles["File"].width, titles["Tools"].width),
+              f"title widths {titles}")
+
+        step("the console: 441 x 303, 20 pixels in from the right edge, at the top, marked above")
+        console = s.window(s.console.id)
+        check(console.name == "Console", f"console titled {console.name!r}")
+        check((console.rect.width, console.rect.height) == CONSOLE_SIZE, f"console size {console.rect}")
+        left, right, top, bottom = s.frame_extents(console.id)
+        x = SCREEN_WIDTH - CONSOLE_SIZE[0] - CONSOLE_RIGHT_MARGIN
+        # Either the client or its frame stands where the program put it.
+        check(console.rect.x - left <= x <= console.rect.x, f"console at {console.rect}, frame left {left}, expected x {x}")
+        check(console.rect.y - top <= 0 <= console.rect.y, f"console at {console.rect}, frame top {top}, expected y 0")
+        check("_NET_WM_STATE_ABOVE" in s.net_wm_state(console.id), f"console state {s.net_wm_state(console.id)}")
+
+        step("the log holds the greeting and the command line is empty")
+        check(s.log() == "Type h for help\n", f"log {s.log()!r}")
+        check(s.command_line() == "", "command line not empty")
+
+        step("a click on the canvas makes the main window active; the console stays above it")
+        s.click(*s.on_canvas(300, 300))
+        s.wait_active(s.main)
+        for how in ("clicked", "raised"):
+            stacking = s.root_windows("_NET_CLIENT_LIST_STACKING")
+            check(stacking.index(console.id) > stacking.index(s.main.id),
+                  f"after the main window was {how}, stacking bottom to top {[hex(w) for w in stacking]}")
+            log_field = s.console_fields()[0]
+            shot = s.screenshot()
+            check(shot.rgb(*log_field.centre) == harness.WHITE, f"after the main window was {how}, the console is hidden")
+            s.x("xdotool", "windowraise", str(s.main.id))
+            s.activate(s.main)
+
+        step("the click reported its world point")
+        s.wait_log(f"Type h for help\n300,{canvas.height - 1 - 300}\n")
+
+
+if __name__ == "__main__":
+    harness.main(scenario)
