@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <QTextStream>
 #include <QtTest>
 
 #include <cstring>
@@ -22,6 +23,62 @@ std::vector<DataPoint> readFast(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     PointData data;
     CsvReader::read(&buffer, &data);
+    return data.points;
+}
+
+// The bytes of the reader's chunks: lines and fields longer than a chunk,
+// and line ends and UTF-8 sequences cut by a chunk's end.
+constexpr int Chunk = 1 << 20;
+
+// A sequential device whose every read returns at most pieceSize bytes, as a
+// pipe may: each read is a chunk of its own to the reader.
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(const QByteArray &bytes, qint64 pieceSize)
+        : bytes(bytes)
+        , pieceSize(pieceSize)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes.size() - position + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(qMin(maxSize, pieceSize), qint64(bytes.size()) - position);
+        if (n <= 0)
+            return -1;
+        std::memcpy(data, bytes.constData() + position, size_t(n));
+        position += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray bytes;
+    const qint64 pieceSize;
+    qint64 position = 0;
+};
+
+std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
+{
+    TrickleDevice device(bytes, pieceSize);
+    PointData data;
+    CsvReader::read(&device, &data);
+    return data.points;
+}
+
+std::vector<DataPoint> readStream(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QTextStream stream(&buffer);
+    PointData data;
+    CsvReader::read(&stream, &data);
     return data.points;
 }
 
@@ -54,6 +111,18 @@ QString firstDifference(const std::vector<DataPoint> &fast, const std::vector<Da
     return QString();
 }
 
+// Every way of reading against the reference: the bytes whole, the bytes a
+// few at a time, and the text stream. Empty when all agree.
+QString differenceAnyWay(const QByteArray &bytes, const std::vector<DataPoint> &reference, qint64 pieceSize)
+{
+    QString difference = firstDifference(readFast(bytes), reference);
+    if (difference.isEmpty())
+        difference = firstDifference(readTrickle(bytes, pieceSize), reference);
+    if (difference.isEmpty())
+        difference = firstDifference(readStream(bytes), reference);
+    return difference;
+}
+
 QByteArray utf16(const QString &text, bool bigEndian, bool byteOrderMark)
 {
     QByteArray bytes;
@@ -75,7 +144,8 @@ QByteArray randomField(QRandomGenerator &random)
         "e400", "e-400", "e38", "e39", "e-45", "e-46", " ", "\t", "\r", "\v", "\f", "/", "//", "#", "inf", "INF",
         "nan", "NaN", "infinity", "x", "0x1", "1_0", "\0", "\xC3", "\xA9", "\xC3\xA9", "\xEF\xBB\xBF", "\xC2\xA0",
         "\xE2\x80\x83", "\xFF", "12345678901234567890123", "0.000000000000000000000000001", "340282356779733661637539395458142568448",
-        "9007199254740993", "4.9e-324", "2.4703282292062328e-324", "1e22", "1e23",
+        "9007199254740993", "4.9e-324", "2.4703282292062328e-324", "1e22", "1e23", "\xE2\x88\x92", "\xC2\x85",
+        "\xE3\x80\x80", "\xE2\x80\xA8", "\xE0\x82\xA0", "\xE2\x88", "\x80", "\xF0\x9F\x98\x80",
     };
     QByteArray field;
     const int count = random.bounded(0, 5);
@@ -99,6 +169,9 @@ private slots:
     void numbers_data();
     void numbers();
     void fileLargerThanOneChunk();
+    void longFields_data();
+    void longFields();
+    void randomLongFiles();
 };
 
 void TestCsvEquivalence::corpus_data()
@@ -125,6 +198,17 @@ void TestCsvEquivalence::corpus_data()
     QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF" "5,6\n7,8\n");
     QTest::newRow("byte-order mark inside") << QByteArray("1,2\n\xEF\xBB\xBF" "5,6\n7,\xEF\xBB\xBF" "8\n");
     QTest::newRow("UTF-8 spaces") << QByteArray("\xC2\xA0" "5,6\xC2\xA0\n\xE2\x80\x83" "7,8\n");
+    QTest::newRow("every white space character beyond ASCII")
+        << QByteArray("\xC2\x85" "1,\xE1\x9A\x80" "2\n\xE2\x80\x80" "3\xE2\x80\x8A,\xE2\x80\xA8" "4\xE2\x80\xA9\n"
+                      "\xE2\x80\xAF" "5,\xE2\x81\x9F" "6\xE3\x80\x80\n\xE2\x80\x8B" "7,8\xE1\xA0\x8E\n");
+    QTest::newRow("minus sign") << QByteArray("\xE2\x88\x92" "5,1/\xE2\x88\x92" "2\n\xE2\x88\x92\xE2\x88\x92" "1,\xE2\x88\x92\n"
+                                              "1e\xE2\x88\x92" "2,\xE2\x88\x92inf\n");
+    QTest::newRow("overlong, surrogate and four-byte sequences")
+        << QByteArray("\xC0\xA0" "5,\xC1\x80" "1\n\xE0\x82\xA0" "5,\xE0\x81\x85" "1\n\xED\xA0\x80" "5,1\xED\xBF\xBF\n"
+                      "\xF0\x9F\x98\x80" "5,\xF4\x8F\xBF\xBF\n");
+    QTest::newRow("sequence cut by the end of the file") << QByteArray("5,1e22\xE2\x88");
+    QTest::newRow("lead byte at the end of the file") << QByteArray("1,2\n5,6\xC3");
+    QTest::newRow("sequences cut short") << QByteArray("5\xC2,\xE2\x80\n5\xE2\x88/1,1\xE3\n\xC2\xC2\xA0" "5,\xA0" "1\n");
     QTest::newRow("bytes that are not UTF-8") << QByteArray("\xC3,5\n5\xC3,6\n\xFF\xFE,1\n1,\xE2\x80\n");
     QTest::newRow("NUL bytes") << QByteArray("1\0,2\n\0,3\n4,5\0\n", 15);
     QTest::newRow("UTF-16 LE with mark") << utf16(QStringLiteral("1,2\n3/4,5\n"), false, true);
@@ -137,8 +221,11 @@ void TestCsvEquivalence::corpus_data()
 void TestCsvEquivalence::corpus()
 {
     QFETCH(QByteArray, bytes);
-    const QString difference = firstDifference(readFast(bytes), readReference(bytes));
-    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    const std::vector<DataPoint> reference = readReference(bytes);
+    for (qint64 pieceSize : {1, 2, 3, 7}) {
+        const QString difference = differenceAnyWay(bytes, reference, pieceSize);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1 (pieces of %2)").arg(difference).arg(pieceSize)));
+    }
 }
 
 void TestCsvEquivalence::randomFiles()
@@ -160,7 +247,7 @@ void TestCsvEquivalence::randomFiles()
         }
         if (random.bounded(3) == 0)
             bytes.chop(1);
-        const QString difference = firstDifference(readFast(bytes), readReference(bytes));
+        const QString difference = differenceAnyWay(bytes, readReference(bytes), random.bounded(1, 9));
         if (!difference.isEmpty())
             QFAIL(qPrintable(difference + QStringLiteral(" in ") + QString::fromLatin1(bytes.toPercentEncoding())));
     }
@@ -215,5 +302,157 @@ void TestCsvEquivalence::fileLargerThanOneChunk()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+namespace {
+
+QByteArray repeated(const QByteArray &piece, int times)
+{
+    QByteArray bytes;
+    bytes.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+// A comment line that makes the next line's byte at index start at offset
+// of the file that the line is appended to.
+QByteArray alignedLine(const QByteArray &file, const QByteArray &line, int index, int offset)
+{
+    const int filler = offset - index - file.size() - 2;
+    return file + '#' + QByteArray(filler, 'x') + '\n' + line;
+}
+
+} // namespace
+
+void TestCsvEquivalence::longFields_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // 1 + 2^-24 + 2^-53: halfway between the double 1 + 2^-24, itself halfway
+    // between two floats, and the next double up. Exactly this gives 1; any
+    // nonzero digit after it, however far, gives the double above and so the
+    // float above 1.
+    const QByteArray halfway("1.00000005960464488641292746251565404236316680908203125");
+    const QByteArray halfwayDigits = QByteArray(halfway).remove(1, 1);
+    const int halfwaySignificant = halfwayDigits.size();
+    for (int n : {771, 772, 773, 780, 781, 799, 800, 801, 802, 5000, Chunk + 5}) {
+        const QByteArray zeros(n - halfwaySignificant - 1, '0');
+        QTest::newRow(qPrintable(QStringLiteral("halfway decided by significant digit %1").arg(n)))
+            << halfway + zeros + "1," + halfway + zeros + "0\n";
+        QTest::newRow(qPrintable(QStringLiteral("halfway as an integer decided by digit %1").arg(n)))
+            << halfwayDigits + zeros + "1e-" + QByteArray::number(n - 1) + "," + halfwayDigits + zeros + "0e-"
+                   + QByteArray::number(n - 1) + "\n";
+        QTest::newRow(qPrintable(QStringLiteral("fraction of %1 digits behind leading zeros").arg(n)))
+            << "0.000" + halfwayDigits + zeros + "1e3,-.000" + halfwayDigits + zeros + "e+3\n";
+    }
+    for (int length : {30, 31, 32, 33, 34}) {
+        QByteArray lines;
+        lines += QByteArray(length - 1, '7') + "5," + "-0." + QByteArray(length - 4, '0') + "1\n";
+        lines += "1e" + QByteArray(length - 2, '0') + "7," + "+." + QByteArray(length - 2, '3') + "\n";
+        lines += "inf" + QByteArray(length, ' ') + ",\t" + QByteArray(length, ' ') + "nan\n";
+        lines += QByteArray(length - 3, '0') + "1e5," + QByteArray(length - 1, '9') + ".\n";
+        lines += QByteArray(length, '.') + "," + QByteArray(length - 1, '+') + "1\n";
+        QTest::newRow(qPrintable(QStringLiteral("numbers of about %1 characters").arg(length))) << lines;
+    }
+
+    const QByteArray digits = repeated("3141592653", Chunk / 5);
+    QTest::newRow("number of two chunks") << digits + "," + "0." + digits + "\n";
+    QTest::newRow("zeros, then one digit") << QByteArray(2 * Chunk, '0') + "5,-" + QByteArray(2 * Chunk, '0') + "\n";
+    QTest::newRow("fraction of leading zeros")
+        << "0." + QByteArray(2 * Chunk, '0') + "1e" + QByteArray::number(2 * Chunk + 1) + ",-." + QByteArray(Chunk, '0')
+               + "e-99\n";
+    QTest::newRow("integer digits and a long exponent")
+        << "1e" + QByteArray(Chunk, '0') + "38," + "-4e-" + QByteArray(Chunk, '0') + "45\n"
+               + "1e" + digits + ",1e-" + digits + "\n0e" + digits + ",-1e-" + digits + "\n";
+    QTest::newRow("digits beyond the float range") << digits + ",-" + digits + "\n" + "." + digits + ",1\n";
+
+    QTest::newRow("white space around numbers")
+        << QByteArray(2 * Chunk, ' ') + "5" + QByteArray(Chunk, '\t') + "," + repeated("\xC2\xA0", Chunk) + "6"
+               + repeated("\xE3\x80\x80", Chunk / 2) + "\r\n";
+    QTest::newRow("white space inside numbers")
+        << "5" + QByteArray(Chunk, ' ') + "6,7" + repeated("\xE2\x80\x83", Chunk / 3) + "8\n";
+    QTest::newRow("white space inside a long number") << digits + " " + digits + ",1 " + digits + "\n";
+    QTest::newRow("white space only") << QByteArray(2 * Chunk, ' ') + "," + repeated(" \t\xC2\x85", Chunk) + "\n";
+    QTest::newRow("inf and nan in long white space")
+        << QByteArray(Chunk, ' ') + "-inf" + QByteArray(Chunk, ' ') + ",\t" + repeated("\xC2\xA0", Chunk) + "nan\n";
+
+    QTest::newRow("letters") << QByteArray(2 * Chunk, 'x') + ",1\n1," + QByteArray(Chunk, 'e') + "\n";
+    QTest::newRow("digits with a letter inside") << digits + "x" + digits + "," + digits + "e\n";
+    QTest::newRow("signs and points") << QByteArray(Chunk, '-') + "1," + QByteArray(Chunk, '.') + "\n";
+    QTest::newRow("number, then a character that is not UTF-8") << digits + "\xC3," + "1" + digits + "\xE2\x88\n";
+    QTest::newRow("many minus signs") << repeated("\xE2\x88\x92", Chunk) + "1,\xE2\x88\x92" + digits + "\n";
+    QTest::newRow("NUL bytes") << QByteArray(Chunk, '\0') + ",5\n5," + digits + QByteArray(Chunk, '\0') + "\n";
+
+    QTest::newRow("many slashes") << "1" + QByteArray(2 * Chunk, '/') + "4," + repeated("1/2", Chunk) + "\n";
+    QTest::newRow("long numerator and denominator")
+        << repeated("3", Chunk) + "/" + repeated("6", Chunk) + "," + "1/" + QByteArray(Chunk, '0') + "2\n";
+    QTest::newRow("long middle pieces") << "1/" + digits + "/" + QByteArray(Chunk, 'x') + "/8,3\n";
+
+    QTest::newRow("long fields after the second") << "1,2," + repeated(",x", Chunk) + "\n3,4\n";
+    QTest::newRow("long bytes that are not UTF-8 after the second field")
+        << "1,2,3" + repeated("\xFF\xC3", Chunk) + "\n5,6\n";
+    QTest::newRow("long comment with commas") << "#" + repeated("1,2,", Chunk) + "\n5,6\n";
+    QTest::newRow("long line without a comma") << repeated("12345", Chunk) + "\n5,6";
+    QTest::newRow("long last line without a line feed") << "5,6\n7," + digits;
+
+    // Line ends and UTF-8 sequences at every place around a chunk's end.
+    for (int offset = Chunk - 2; offset <= Chunk + 1; ++offset) {
+        const QString at = QStringLiteral(" at %1").arg(offset - Chunk);
+        QTest::newRow(qPrintable(QStringLiteral("carriage return of a plain line") + at))
+            << alignedLine("1,2\n", "5,6\r\n7,8\n", 3, offset);
+        QTest::newRow(qPrintable(QStringLiteral("carriage return of a spaced line") + at))
+            << alignedLine("1,2\n", " 5, 6 \r\n7,8\r\n", 6, offset);
+        QTest::newRow(qPrintable(QStringLiteral("comma") + at)) << alignedLine("", "5,6\n", 1, offset);
+        QTest::newRow(qPrintable(QStringLiteral("slash") + at)) << alignedLine("", "5/2,6/4\n", 1, offset);
+        QTest::newRow(qPrintable(QStringLiteral("hash") + at)) << alignedLine("1,2\n", "#5,6\n7,8\n", 0, offset);
+        QTest::newRow(qPrintable(QStringLiteral("no-break space") + at))
+            << alignedLine("", "5\xC2\xA0,\xC2\xA0" "6\n", 1, offset);
+        QTest::newRow(qPrintable(QStringLiteral("minus sign") + at))
+            << alignedLine("", "1,\xE2\x88\x92" "6\n", 3, offset);
+        QTest::newRow(qPrintable(QStringLiteral("sequence cut by a comma") + at))
+            << alignedLine("", "5\xE2\x88,6\n", 1, offset);
+    }
+}
+
+void TestCsvEquivalence::longFields()
+{
+    QFETCH(QByteArray, bytes);
+    const std::vector<DataPoint> reference = readReference(bytes);
+    for (qint64 pieceSize : {qint64(4093), qint64(Chunk / 3 + 1), qint64(Chunk)}) {
+        const QString difference = differenceAnyWay(bytes, reference, pieceSize);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1 (pieces of %2)").arg(difference).arg(pieceSize)));
+    }
+}
+
+void TestCsvEquivalence::randomLongFiles()
+{
+    // Fields made of one piece many times over, so that the numbers, the
+    // white space and the junk in them run to thousands of characters.
+    static const char *const pieces[] = {"0", "1", "9", "12345678901234567890", ".", "e", "-", " ", "\t", "/", "x",
+                                         "\xC2\xA0", "\xE2\x88\x92", "\xC3", "inf", "\0"};
+    QRandomGenerator random(20260517);
+    for (int n = 0; n < 300; ++n) {
+        QByteArray bytes;
+        const int lines = random.bounded(1, 5);
+        for (int i = 0; i < lines; ++i) {
+            const int fields = random.bounded(1, 4);
+            for (int f = 0; f < fields; ++f) {
+                if (f > 0)
+                    bytes += ',';
+                const int parts = random.bounded(1, 4);
+                for (int p = 0; p < parts; ++p) {
+                    const char *piece = pieces[random.bounded(int(sizeof pieces / sizeof *pieces))];
+                    const QByteArray text = piece[0] == '\0' ? QByteArray(1, '\0') : QByteArray(piece);
+                    bytes += repeated(text, random.bounded(1, 2000));
+                }
+            }
+            bytes += random.bounded(3) == 0 ? "\r\n" : "\n";
+        }
+        const QString difference = differenceAnyWay(bytes, readReference(bytes), random.bounded(1, 5000));
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(difference + QStringLiteral(" in ") + QString::fromLatin1(bytes.left(2000).toPercentEncoding())));
+    }
+}
+
 QTEST_GUILESS_MAIN(TestCsvEquivalence)
 #include "tst_csvequivalence.moc"
+

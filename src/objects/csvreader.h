@@ -3,27 +3,26 @@
 
 #include "objects/pointdata.h"
 
-#include <QString>
-
 class QIODevice;
 class QTextStream;
 
 // Reads CSV point files: one point per line "x,y", where a field is a number
 // or a fraction "numerator/denominator". Lines starting with '#' and lines
-// without a comma are skipped; text that is not a number counts as 0.
+// without a comma are skipped; text that is not a number counts as 0. The
+// points are those that reading the file line by line through a text stream
+// and QString::toFloat gives, while the memory taken beyond the points stays
+// the same however long a line or a field is.
 class CsvReader
 {
 public:
-    // Appends the points of every line of the open device to the point set.
-    // UTF-8 text is read straight from the bytes; other text goes through a
-    // text stream. The points are the same either way.
+    // Appends the points of the open device to the point set. UTF-8 text is
+    // read straight from the bytes; other text goes through a text stream.
+    // The points are the same either way. Of a device that is not sequential
+    // only the bytes it held when the read began are read, so a file that
+    // grows meanwhile is read up to that end.
     static void read(QIODevice *device, PointData *data);
-    // Appends the points of every line left in the stream to the point set.
+    // Appends the points of the text left in the stream to the point set.
     static void read(QTextStream *stream, PointData *data);
-    // The point a line adds, or false when the line is skipped.
-    static bool parseLine(const QString &line, DataPoint *point);
-    // The value of one field.
-    static float fieldValue(const QString &field);
     // QString::toFloat of the ASCII text [begin, end), without building a
     // QString for plain decimal numbers.
     static float asciiToFloat(const char *begin, const char *end);

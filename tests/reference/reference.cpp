@@ -1,6 +1,5 @@
 #include "reference.h"
 
-#include "objects/csvreader.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
@@ -8,6 +7,7 @@
 #include "view/displaywidget.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QTextStream>
 
 #include <cmath>
@@ -96,10 +96,28 @@ void render(DisplayWidget *widget, PointWriter write)
     }
 }
 
+namespace {
+
+float fieldValue(const QString &field)
+{
+    if (!field.contains(QLatin1Char('/')))
+        return field.toFloat();
+    const QStringList pieces = field.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    return pieces.first().toFloat() / pieces.last().toFloat();
+}
+
+} // namespace
+
 void readCsv(QIODevice *device, PointData *data)
 {
     QTextStream stream(device);
-    CsvReader::read(&stream, data);
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (line.startsWith(QLatin1Char('#')) || !line.contains(QLatin1Char(',')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        data->points.push_back({fieldValue(fields.at(0)), fieldValue(fields.at(1))});
+    }
 }
 
 } // namespace Reference

@@ -40,7 +40,8 @@ void renderFactorMap(Display *display, PointWriter write = setPoint);
 // crosshairs with a painter.
 void render(DisplayWidget *widget, PointWriter write = setPoint);
 
-// The CSV point file read line by line through a QTextStream.
+// The CSV point file read line by line through a QTextStream: each line
+// split at commas, fields at slashes, numbers by QString::toFloat.
 void readCsv(QIODevice *device, PointData *data);
 
 } // namespace Reference
