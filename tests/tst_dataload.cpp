@@ -19,7 +19,14 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +79,8 @@ public:
             const QString doomed = path;
             connect(dialog, &QDialog::accepted, [doomed] { QFile::remove(doomed); });
         }
+        if (onAccepted)
+            connect(dialog, &QDialog::accepted, onAccepted);
         // The path goes into the file name box as typed; selectFile() would
         // leave that box alone whenever it has the focus.
         auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -89,6 +98,8 @@ public:
 
     Choice choice;
     QString path;
+    // Runs once the dialog has taken the path, before the load opens it.
+    std::function<void()> onAccepted;
     QTimer timer;
     bool seen = false;
     bool stillOpen = false;
@@ -130,9 +141,23 @@ int countPixels(const QImage &image, QRgb colour)
     return found;
 }
 
+// What the picked path names, for the files that are not plain files.
+enum class Target {
+    DevZero,
+    DevUrandom,
+    Fifo,
+    Socket,
+    // A file when the dialog takes it, a directory by the time it is opened:
+    // the dialog itself opens a directory instead of returning it.
+    Directory,
+    // A symbolic link to a point file, which loads like the file.
+    LinkToFile,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Choice)
+Q_DECLARE_METATYPE(Target)
 
 class TestDataLoad : public QObject
 {
@@ -145,6 +170,8 @@ private slots:
     void load_data();
     void load();
     void sameFileTwice();
+    void notAPlainFile_data();
+    void notAPlainFile();
 
 private:
     DisplayWidget *canvas() const { return window->ui->displayWidget; }
@@ -321,6 +348,97 @@ void TestDataLoad::sameFileTwice()
     QTest::keyClicks(commandLine, QStringLiteral("dump"));
     QTest::keyClick(commandLine, Qt::Key_Return);
     QCOMPARE(log(), Greeting + loadLines + loadLines + QStringLiteral("7,8\n1,2\n3,4\n1,2\n3,4\n"));
+}
+
+void TestDataLoad::notAPlainFile_data()
+{
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<bool>("loaded");
+
+    // Each would read for ever or block the program: treated as a file that
+    // cannot be opened, they print their path and change nothing else.
+    QTest::newRow("endless device /dev/zero") << Target::DevZero << false;
+    QTest::newRow("endless device /dev/urandom") << Target::DevUrandom << false;
+    QTest::newRow("FIFO without a writer") << Target::Fifo << false;
+    QTest::newRow("Unix socket") << Target::Socket << false;
+    QTest::newRow("directory") << Target::Directory << false;
+    QTest::newRow("symbolic link to a point file loads the file") << Target::LinkToFile << true;
+}
+
+void TestDataLoad::notAPlainFile()
+{
+    QFETCH(Target, target);
+    QFETCH(bool, loaded);
+
+    QString path;
+    std::function<void()> onAccepted;
+    int socketHandle = -1;
+    switch (target) {
+    case Target::DevZero:
+        path = QStringLiteral("/dev/zero");
+        break;
+    case Target::DevUrandom:
+        path = QStringLiteral("/dev/urandom");
+        break;
+    case Target::Fifo:
+        path = dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        break;
+    case Target::Socket: {
+        path = dir.filePath(QStringLiteral("socket"));
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        socketHandle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketHandle >= 0);
+        QVERIFY(::bind(socketHandle, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(socketHandle, 1) == 0);
+        break;
+    }
+    case Target::Directory:
+        path = writeFile(QStringLiteral("soon a directory"), QByteArray("1,2\n"));
+        onAccepted = [path] {
+            QFile::remove(path);
+            QDir().mkdir(path);
+        };
+        break;
+    case Target::LinkToFile: {
+        const QString file = writeFile(QStringLiteral("linked.csv"), QByteArray("10,20\n30,40\n"));
+        path = dir.filePath(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(file, path));
+        break;
+    }
+    }
+    QVERIFY(!path.isEmpty());
+
+    Display *display = canvas()->display.get();
+    QImage &raster = *display->image;
+    raster.setPixel(0, 0, Marker);
+    const QImage before = raster.copy();
+    const QString logBefore = log();
+
+    DialogDriver driver(Choice::Pick, path);
+    driver.onAccepted = onAccepted;
+    chooseData(&driver);
+    if (socketHandle >= 0)
+        ::close(socketHandle);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (!loaded) {
+        QCOMPARE(log(), logBefore + path + QLatin1Char('\n'));
+        QVERIFY(canvas()->displayObjects.isEmpty());
+        QCOMPARE(raster, before);
+        return;
+    }
+    QCOMPARE(log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
+    QCOMPARE(canvas()->displayObjects.size(), 1);
+    const std::vector<DataPoint> &got = static_cast<PointData *>(canvas()->displayObjects.last())->points;
+    QVERIFY2(got.size() == 2 && samePoint(got.at(0), {10, 20}) && samePoint(got.at(1), {30, 40}), qPrintable(describe(got)));
+    QCOMPARE(raster.pixel(10, display->height - 1 - 20), White);
+    QCOMPARE(raster.pixel(30, display->height - 1 - 40), White);
 }
 
 QTEST_MAIN(TestDataLoad)

@@ -15,12 +15,37 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The console stands this far in from the right edge of the screen.
 constexpr int ConsoleRightMargin = 20;
 // Members of the family of parabolas that the Parabola entry adds.
 constexpr int ParabolaCount = 1000;
+
+// Opens the file for reading if the path names a regular file (or a link to
+// one). Anything else fails like a file that cannot be opened: a device such
+// as /dev/zero never ends, and a FIFO or a socket may block the program for
+// good; opening a FIFO alone waits for a writer, hence O_NONBLOCK. The type is
+// that of the file actually opened, so nothing can swap another in between.
+bool openRegularFile(const QString &path, QFile *file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags == -1
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -107,8 +132,8 @@ void MainWindow::actionDisplayObjectsData()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open CSV File"), QString(), tr("Files(*.*)"));
     console->appendText(path + QLatin1Char('\n'));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, &file))
         return;
     console->appendText(QStringLiteral("file opened\n"));
     auto *data = new PointData;
