@@ -39,7 +39,8 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const qint64 n = qMin(qMin(maxSize, pieceSize), qint64(bytes.size()) - position);
-        std::memcpy(data, bytes.constData() + position, size_t(n));
+        if (n > 0)
+            std::memcpy(data, bytes.constData() + position, size_t(n));
         position += n;
         return n;
     }
