@@ -187,6 +187,7 @@ class Session:
         self._console_fields = None
         self._titles = None
         self._sentinel = 0
+        self.expected_output = set()
 
     # ------------------------------------------------------------------ life cycle
 
@@ -201,12 +202,24 @@ class Session:
         return self
 
     def __exit__(self, kind, value, traceback):
+        output = ""
         try:
             if kind is not None:
                 self.keep_evidence(value)
+            elif self.program is not None:
+                output = self.read_file("program.log")
         finally:
             self.stop()
+        # The toolkit reports painting on no device, X errors and the like on
+        # the standard error; a clean run prints nothing but the lines a
+        # scenario said it would cause.
+        unexpected = [line for line in output.splitlines() if line not in self.expected_output]
+        check(not unexpected, "the program printed:\n" + "\n".join(unexpected))
         return False
+
+    def expect_output(self, line):
+        """A line the program may print on its standard output or error."""
+        self.expected_output.add(line)
 
     def _spawn(self, argv, log, **kwargs):
         out = open(os.path.join(self.workdir, log), "wb")
@@ -605,7 +618,7 @@ class Session:
             check(text.endswith(expected), f"the log ends with {text[-300:]!r}")
             return (text,)
 
-        return wait_for(probe, what or f"the log to end with {expected!r}", timeout, interval=0.05)[0]
+        return wait_for(probe, what or f"the log to end with {expected[-120:]!r}", timeout, interval=0.05)[0]
 
     def run_command(self, line, output):
         """Enters a line and checks that the log grows by exactly the given

@@ -32,6 +32,7 @@ KEYS = ("\n"
 
 # Lines that run nothing, print nothing and stay in the command line.
 IDLE_LINES = [
+    "",  # Return on an empty line
     "nonsense",  # no such command
     "Help",  # a help word only in its own capitals
     "help me",  # nor followed by more words

@@ -61,6 +61,11 @@ def scenario(binary):
                 s.canvas_keys("space")
                 s.wait_log(before + ",".join(nav.centre()) + "\n")
 
+        step("a double click reports its point twice")
+        before = s.log()
+        s.xdo("mousemove", *s.on_canvas(50, 60), "click", "--repeat", 2, "--delay", 80, 1)
+        s.wait_log(before + 2 * (",".join(nav.point(50, 60)) + "\n"))
+
         step("a drag with the left button pans; the press reports its point")
         press, release = (600, 700), (750, 640)
         before = s.log()
