@@ -172,12 +172,11 @@ class Window:
 class Session:
     """One X server, one window manager and one run of the program."""
 
-    def __init__(self, binary, name, start_program=True):
+    def __init__(self, binary, name):
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         check(not missing, "missing tools: " + " ".join(missing) + " (scripts/test.sh installs them)")
         self.binary = os.path.abspath(binary)
         self.name = name
-        self.start_program = start_program
         self.workdir = tempfile.mkdtemp(prefix=f"tallyscope-e2e-{name}-")
         self.evidence = os.path.join(os.getcwd(), "e2e-evidence", name)
         self.processes = []
@@ -194,8 +193,7 @@ class Session:
     def __enter__(self):
         try:
             self.start_server()
-            if self.start_program:
-                self.start()
+            self.start()
         except BaseException:
             self.stop()
             raise
@@ -205,7 +203,7 @@ class Session:
         output = ""
         try:
             if kind is not None:
-                self.keep_evidence(value)
+                self.keep_evidence()
             elif self.program is not None:
                 output = self.read_file("program.log")
         finally:
@@ -296,11 +294,10 @@ class Session:
         if os.environ.get("E2E_KEEP") is None:
             shutil.rmtree(self.workdir, ignore_errors=True)
 
-    def keep_evidence(self, error):
+    def keep_evidence(self):
         """On failure: the screen, the program's output and, when it can be read, the log."""
         try:
             os.makedirs(self.evidence, exist_ok=True)
-            print(f"FAILED: {error}", file=sys.stderr)
             if self.program is not None:
                 print("program output:\n" + self.read_file("program.log"), file=sys.stderr)
             if self.xvfb.poll() is None:
@@ -334,10 +331,9 @@ class Session:
 
     # ------------------------------------------------------------------ X clients
 
-    def x(self, *argv, input=None, check_status=True, timeout=10):
+    def x(self, *argv, check_status=True, timeout=10):
         try:
-            result = subprocess.run(argv, env=self.env, input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    timeout=timeout)
+            result = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"{' '.join(argv)} did not finish within {timeout:g} s")
         if check_status and result.returncode != 0:
@@ -447,7 +443,7 @@ class Session:
         """Gives the window the focus the way a click on its frame would."""
         if self.active_window() != window.id:
             self.x("xdotool", "windowactivate", str(window.id), check_status=False)
-        wait_for(lambda: self.active_window() == window.id, f"{window.name} to become the active window")
+        self.wait_active(window)
 
     def wait_active(self, window):
         wait_for(lambda: self.active_window() == window.id, f"{window.name} to become the active window")
@@ -467,6 +463,8 @@ class Session:
 
             def measure():
                 shot = self.screenshot()
+                # Painted at the maximised size: black down to the window's bottom.
+                check(shot.rgb(main.x + 3, main.bottom - 1) == BLACK, "the main window's bottom is not black yet")
                 for y in range(main.y, main.bottom):
                     if shot.rgb(main.x + 3, y) == BLACK:
                         return Rect(main.x, y, main.width, main.bottom - y)
@@ -576,8 +574,9 @@ class Session:
 
     def _copy(self, field, typed=None):
         """Clicks into a console field, types the given text at its end if
-        any, selects all, copies and reads the clipboard. A fresh marker is put in the clipboard
-        first, so that a copy that has not landed yet is never mistaken for the text."""
+        any, selects all, copies and reads the clipboard. A fresh marker is
+        put in the clipboard first, so that a copy that has not landed yet is
+        never mistaken for the text."""
         self._sentinel += 1
         marker = f"tallyscope-e2e-marker-{self._sentinel}"
         # xclip stays behind as the owner of the marker until the copy takes the clipboard over.
