@@ -473,6 +473,12 @@ class Session:
             self._canvas = wait_for(measure, "the canvas to be painted")
         return self._canvas
 
+    def forget_layout(self):
+        """The main window moved or changed its size: measure the canvas and
+        the menu bar again."""
+        self._canvas = None
+        self._titles = None
+
     def console_on_canvas(self):
         """Where the console and its frame cover the canvas, in canvas pixels,
         with a margin; None while it is hidden."""

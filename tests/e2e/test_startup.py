@@ -2,14 +2,39 @@
 """Start-up: the main window maximised and titled Tallyscope, its menu bar and
 its black canvas with the yellow crosshairs; the console at the top right of
 the screen with its greeting, and above the main window also while the main
-window is the active one."""
+window is the active one. The canvas follows the window to its normal size and
+back to maximised."""
 
 import harness
 import scene
-from harness import SCREEN_WIDTH, check, step
+from harness import SCREEN_WIDTH, check, step, wait_for
+from navigation import Navigation
 
 CONSOLE_SIZE = (441, 303)
 CONSOLE_RIGHT_MARGIN = 20
+NORMAL_SIZE = (400, 300)
+
+
+def double_click_title(s):
+    """openbox maximises a window and gives it back its normal size on a
+    double click on its title bar."""
+    main = s.window(s.main.id).rect
+    top = s.frame_extents(s.main.id)[2]
+    s.xdo("mousemove", main.x + main.width // 3, main.y - top // 2, "click", "--repeat", 2, "--delay", 80, 1)
+
+
+def canvas_follows(s, what):
+    """The canvas fills the main window below the menu bar, shows the empty
+    scene at its size, and p reports the centre of that size."""
+    s.forget_layout()
+    main = s.window(s.main.id).rect
+    canvas = s.canvas()
+    check((canvas.x, canvas.width, canvas.bottom) == (main.x, main.width, main.bottom),
+          f"{what}: canvas {canvas} in main window {main}")
+    scene.wait_canvas(s, scene.View(canvas.width, canvas.height), [], f"the empty canvas {what}")
+    state = s.view_state()
+    want = Navigation(canvas.width, canvas.height).state()
+    check(state == want, f"{what}: p reports {state}, expected {want}")
 
 
 def scenario(binary):
@@ -69,6 +94,19 @@ def scenario(binary):
 
         step("the click reported its world point")
         s.wait_log(f"Type h for help\n300,{canvas.height - 1 - 300}\n")
+
+        step("a double click on the title bar gives the main window its normal size; the canvas follows")
+        double_click_title(s)
+        wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" not in s.net_wm_state(s.main.id), "the window to leave maximised")
+        wait_for(lambda: (s.window(s.main.id).rect.width, s.window(s.main.id).rect.height) == NORMAL_SIZE,
+                 "the window to take its normal size")
+        canvas_follows(s, "at the normal size")
+
+        step("another double click maximises it again; the canvas follows")
+        double_click_title(s)
+        wait_for(lambda: s.window(s.main.id).rect.width == SCREEN_WIDTH, "the window to be maximised again")
+        canvas_follows(s, "maximised again")
+        check(s.canvas().height == canvas.height, f"canvas {s.canvas()}, at start {canvas}")
 
 
 if __name__ == "__main__":
