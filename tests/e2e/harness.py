@@ -186,7 +186,6 @@ class Session:
         self._console_fields = None
         self._titles = None
         self._sentinel = 0
-        self.expected_output = set()
 
     # ------------------------------------------------------------------ life cycle
 
@@ -208,16 +207,10 @@ class Session:
                 output = self.read_file("program.log")
         finally:
             self.stop()
-        # The toolkit reports painting on no device, X errors and the like on
-        # the standard error; a clean run prints nothing but the lines a
-        # scenario said it would cause.
-        unexpected = [line for line in output.splitlines() if line not in self.expected_output]
-        check(not unexpected, "the program printed:\n" + "\n".join(unexpected))
+        # The toolkit reports painting on no device, failed file opens, X
+        # errors and the like on the standard error; a clean run prints nothing.
+        check(output == "", "the program printed:\n" + output)
         return False
-
-    def expect_output(self, line):
-        """A line the program may print on its standard output or error."""
-        self.expected_output.add(line)
 
     def _spawn(self, argv, log, **kwargs):
         out = open(os.path.join(self.workdir, log), "wb")

@@ -65,9 +65,6 @@ def scenario(binary):
         s.run_command("dump", FIRST_DUMP + SECOND_DUMP)
 
         step("a cancelled dialog prints an empty line and changes nothing")
-        # The load hands the empty path of a cancelled dialog to QFile::open,
-        # which fails as it should but also warns on the standard error.
-        s.expect_output("QFSFileEngine::open: No file name specified")
         before = s.log()
         s.choose("DisplayObjects", "Data...")
         dialog = s.wait_window("Open CSV File")
