@@ -47,7 +47,7 @@ for target in "${targets[@]}"; do
     cp fuzz/corpus/"$target"/* "$corpus"/
     log=$scratch/$target.log
     echo "Fuzzing $target for ${seconds}s"
-    if ! build-fuzz/fuzz/"$target" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    if ! build-fuzz/fuzz/"$target" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -len_control=0 \
             -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
             "$corpus" >"$log" 2>&1; then
         tail -n 80 "$log"
