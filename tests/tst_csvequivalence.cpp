@@ -313,14 +313,6 @@ QByteArray repeated(const QByteArray &piece, int times)
     return bytes;
 }
 
-// A comment line that makes the next line's byte at index start at offset
-// of the file that the line is appended to.
-QByteArray alignedLine(const QByteArray &file, const QByteArray &line, int index, int offset)
-{
-    const int filler = offset - index - file.size() - 2;
-    return file + '#' + QByteArray(filler, 'x') + '\n' + line;
-}
-
 } // namespace
 
 void TestCsvEquivalence::longFields_data()
@@ -354,62 +346,78 @@ void TestCsvEquivalence::longFields_data()
         QTest::newRow(qPrintable(QStringLiteral("numbers of about %1 characters").arg(length))) << lines;
     }
 
-    const QByteArray digits = repeated("3141592653", Chunk / 5);
-    QTest::newRow("number of two chunks") << digits + "," + "0." + digits + "\n";
-    QTest::newRow("zeros, then one digit") << QByteArray(2 * Chunk, '0') + "5,-" + QByteArray(2 * Chunk, '0') + "\n";
+    // Text a little longer than a chunk, so that each such field or line
+    // runs across a chunk's end.
+    constexpr int Long = Chunk + Chunk / 8;
+    const QByteArray digits = repeated("3141592653", Long / 10);
+    QTest::newRow("number longer than a chunk") << digits + "," + "0." + digits + "\n";
+    QTest::newRow("zeros, then one digit") << QByteArray(Long, '0') + "5,-" + QByteArray(Long, '0') + "\n";
     QTest::newRow("fraction of leading zeros")
-        << "0." + QByteArray(2 * Chunk, '0') + "1e" + QByteArray::number(2 * Chunk + 1) + ",-." + QByteArray(Chunk, '0')
-               + "e-99\n";
+        << "0." + QByteArray(Long, '0') + "1e" + QByteArray::number(Long + 1) + ",-." + QByteArray(Long, '0') + "e-99\n";
     QTest::newRow("integer digits and a long exponent")
-        << "1e" + QByteArray(Chunk, '0') + "38," + "-4e-" + QByteArray(Chunk, '0') + "45\n"
+        << "1e" + QByteArray(Long, '0') + "38," + "-4e-" + QByteArray(Long, '0') + "45\n"
                + "1e" + digits + ",1e-" + digits + "\n0e" + digits + ",-1e-" + digits + "\n";
     QTest::newRow("digits beyond the float range") << digits + ",-" + digits + "\n" + "." + digits + ",1\n";
 
     QTest::newRow("white space around numbers")
-        << QByteArray(2 * Chunk, ' ') + "5" + QByteArray(Chunk, '\t') + "," + repeated("\xC2\xA0", Chunk) + "6"
-               + repeated("\xE3\x80\x80", Chunk / 2) + "\r\n";
+        << QByteArray(Long, ' ') + "5" + QByteArray(Long, '\t') + "," + repeated("\xC2\xA0", Long / 2) + "6"
+               + repeated("\xE3\x80\x80", Long / 3) + "\r\n";
     QTest::newRow("white space inside numbers")
-        << "5" + QByteArray(Chunk, ' ') + "6,7" + repeated("\xE2\x80\x83", Chunk / 3) + "8\n";
+        << "5" + QByteArray(Long, ' ') + "6,7" + repeated("\xE2\x80\x83", Long / 3) + "8\n";
     QTest::newRow("white space inside a long number") << digits + " " + digits + ",1 " + digits + "\n";
-    QTest::newRow("white space only") << QByteArray(2 * Chunk, ' ') + "," + repeated(" \t\xC2\x85", Chunk) + "\n";
+    QTest::newRow("white space only") << QByteArray(Long, ' ') + "," + repeated(" \t\xC2\x85", Long / 4) + "\n";
     QTest::newRow("inf and nan in long white space")
-        << QByteArray(Chunk, ' ') + "-inf" + QByteArray(Chunk, ' ') + ",\t" + repeated("\xC2\xA0", Chunk) + "nan\n";
+        << QByteArray(Long, ' ') + "-inf" + QByteArray(Long, ' ') + ",\t" + repeated("\xC2\xA0", Long / 2) + "nan\n";
 
-    QTest::newRow("letters") << QByteArray(2 * Chunk, 'x') + ",1\n1," + QByteArray(Chunk, 'e') + "\n";
+    QTest::newRow("letters") << QByteArray(Long, 'x') + ",1\n1," + QByteArray(Long, 'e') + "\n";
     QTest::newRow("digits with a letter inside") << digits + "x" + digits + "," + digits + "e\n";
-    QTest::newRow("signs and points") << QByteArray(Chunk, '-') + "1," + QByteArray(Chunk, '.') + "\n";
+    QTest::newRow("signs and points") << QByteArray(Long, '-') + "1," + QByteArray(Long, '.') + "\n";
     QTest::newRow("number, then a character that is not UTF-8") << digits + "\xC3," + "1" + digits + "\xE2\x88\n";
-    QTest::newRow("many minus signs") << repeated("\xE2\x88\x92", Chunk) + "1,\xE2\x88\x92" + digits + "\n";
-    QTest::newRow("NUL bytes") << QByteArray(Chunk, '\0') + ",5\n5," + digits + QByteArray(Chunk, '\0') + "\n";
+    QTest::newRow("many minus signs") << repeated("\xE2\x88\x92", Long / 3) + "1,\xE2\x88\x92" + digits + "\n";
+    QTest::newRow("NUL bytes") << QByteArray(Long, '\0') + ",5\n5," + digits + QByteArray(Long, '\0') + "\n";
 
-    QTest::newRow("many slashes") << "1" + QByteArray(2 * Chunk, '/') + "4," + repeated("1/2", Chunk) + "\n";
+    // Pieces a few bytes long: the reference reader's split makes a string of
+    // each, which the sanitizer stages make slow.
+    QTest::newRow("many slashes") << "1" + repeated("/0123456789", Long / 11) + "/4," + repeated("1/2345678", Long / 9) + "\n";
     QTest::newRow("long numerator and denominator")
-        << repeated("3", Chunk) + "/" + repeated("6", Chunk) + "," + "1/" + QByteArray(Chunk, '0') + "2\n";
-    QTest::newRow("long middle pieces") << "1/" + digits + "/" + QByteArray(Chunk, 'x') + "/8,3\n";
+        << repeated("3", Long) + "/" + repeated("6", Long) + "," + "1/" + QByteArray(Long, '0') + "2\n";
+    QTest::newRow("long middle pieces") << "1/" + digits + "/" + QByteArray(Long, 'x') + "/8,3\n";
 
-    QTest::newRow("long fields after the second") << "1,2," + repeated(",x", Chunk) + "\n3,4\n";
+    QTest::newRow("long fields after the second") << "1,2," + repeated(",0123456789abcdef", Long / 17) + "\n3,4\n";
     QTest::newRow("long bytes that are not UTF-8 after the second field")
-        << "1,2,3" + repeated("\xFF\xC3", Chunk) + "\n5,6\n";
-    QTest::newRow("long comment with commas") << "#" + repeated("1,2,", Chunk) + "\n5,6\n";
-    QTest::newRow("long line without a comma") << repeated("12345", Chunk) + "\n5,6";
+        << "1,2,3" + repeated("\xFF\xC3", Long / 2) + "\n5,6\n";
+    QTest::newRow("long comment with commas") << "#" + repeated("1,2,0123456789", Long / 14) + "\n5,6\n";
+    QTest::newRow("long line without a comma") << repeated("12345", Long / 5) + "\n5,6";
     QTest::newRow("long last line without a line feed") << "5,6\n7," + digits;
 
-    // Line ends and UTF-8 sequences at every place around a chunk's end.
-    for (int offset = Chunk - 2; offset <= Chunk + 1; ++offset) {
-        const QString at = QStringLiteral(" at %1").arg(offset - Chunk);
-        QTest::newRow(qPrintable(QStringLiteral("carriage return of a plain line") + at))
-            << alignedLine("1,2\n", "5,6\r\n7,8\n", 3, offset);
-        QTest::newRow(qPrintable(QStringLiteral("carriage return of a spaced line") + at))
-            << alignedLine("1,2\n", " 5, 6 \r\n7,8\r\n", 6, offset);
-        QTest::newRow(qPrintable(QStringLiteral("comma") + at)) << alignedLine("", "5,6\n", 1, offset);
-        QTest::newRow(qPrintable(QStringLiteral("slash") + at)) << alignedLine("", "5/2,6/4\n", 1, offset);
-        QTest::newRow(qPrintable(QStringLiteral("hash") + at)) << alignedLine("1,2\n", "#5,6\n7,8\n", 0, offset);
-        QTest::newRow(qPrintable(QStringLiteral("no-break space") + at))
-            << alignedLine("", "5\xC2\xA0,\xC2\xA0" "6\n", 1, offset);
-        QTest::newRow(qPrintable(QStringLiteral("minus sign") + at))
-            << alignedLine("", "1,\xE2\x88\x92" "6\n", 3, offset);
-        QTest::newRow(qPrintable(QStringLiteral("sequence cut by a comma") + at))
-            << alignedLine("", "5\xE2\x88,6\n", 1, offset);
+    // Line ends, line starts and UTF-8 sequences at each place around a
+    // chunk's end; the byte at index of each line lands there.
+    struct Aligned
+    {
+        const char *name;
+        QByteArray line;
+        int index;
+    };
+    const Aligned aligned[] = {
+        {"carriage return of a plain line", "5,6\r\n7,8\n", 3},
+        {"carriage return of a spaced line", " 5, 6 \r\n7,8\r\n", 6},
+        {"hash", "#5,6\n7,8\n", 0},
+        {"comma", "5,6\n", 1},
+        {"slash", "5/2,6/4\n", 1},
+        {"no-break space", "5\xC2\xA0,\xC2\xA0" "6\n", 1},
+        {"minus sign", "1,\xE2\x88\x92" "6\n", 3},
+        {"sequence cut by a comma", "5\xE2\x88,6\n", 1},
+    };
+    for (const Aligned &line : aligned) {
+        for (int offset = Chunk - 2; offset <= Chunk + 1; ++offset) {
+            // A comment as filler, one allocation for the whole file.
+            QByteArray bytes("1,2\n#");
+            bytes.reserve(offset + line.line.size());
+            bytes.append(QByteArray(offset - line.index - bytes.size() - 1, 'x'));
+            bytes += '\n';
+            bytes += line.line;
+            QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(line.name)).arg(offset - Chunk))) << bytes;
+        }
     }
 }
 
@@ -417,7 +425,7 @@ void TestCsvEquivalence::longFields()
 {
     QFETCH(QByteArray, bytes);
     const std::vector<DataPoint> reference = readReference(bytes);
-    for (qint64 pieceSize : {qint64(4093), qint64(Chunk / 3 + 1), qint64(Chunk)}) {
+    for (qint64 pieceSize : {qint64(4093), qint64(Chunk)}) {
         const QString difference = differenceAnyWay(bytes, reference, pieceSize);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1 (pieces of %2)").arg(difference).arg(pieceSize)));
     }

@@ -18,8 +18,9 @@ namespace {
 constexpr int Utf8Mib = 106;
 // Bytes read from the device at a time.
 constexpr qint64 ChunkSize = 1 << 20;
-// Characters taken from a text stream at a time.
-constexpr qint64 StreamChunk = 1 << 16;
+// Characters taken from a text stream at a time: as many as the stream
+// decodes at a time, so that its buffer need not grow for them.
+constexpr qint64 StreamChunk = 1 << 14;
 // Number text up to this length is kept as it is and converted whole.
 constexpr int ShortNumber = 32;
 // Significant digits kept of a longer number. QString::toFloat converts
@@ -182,12 +183,13 @@ bool parseDecimal(const char *begin, const char *end, double *result)
 }
 
 // The text of one number, given a character at a time (as numberCharacter
-// gives it), reduced to what QString::toFloat can still tell apart. Text of
-// up to ShortNumber characters is kept whole, trimmed and in its C-locale
-// form. Longer text can only be a decimal number, as "inf" and "nan" are
-// short; of it the sign, the first KeptDigits significant digits, whether a
-// nonzero digit was dropped after them and the power of ten of the last kept
-// digit are kept, which give the same float.
+// gives it), reduced to what QString::toFloat can still tell apart. The
+// text is followed through the forms of a decimal number; what is no such
+// number counts as 0, but for "nan" and "inf" with or without a sign.
+// Numbers of up to ShortNumber characters are kept whole, trimmed and in
+// their C-locale form. Of a longer number the sign, the first KeptDigits
+// significant digits, whether a nonzero digit was dropped after them and the
+// power of ten of the last kept digit are kept, which give the same float.
 class NumberText
 {
 public:
@@ -226,8 +228,8 @@ public:
         ++length;
         if (decimal)
             step(c);
-        // Long text that is no decimal number is no number at all.
-        if (!decimal && length > ShortNumber)
+        // Text that is no decimal number and longer than "+inf" is no number at all.
+        if (!decimal && length > 4)
             broken = true;
     }
 
@@ -265,11 +267,17 @@ public:
     {
         if (broken)
             return 0.0f;
+        if (!decimal || !(phase == Phase::Integer || phase == Phase::Fraction || phase == Phase::Exponent
+                          || (phase == Phase::Point && integerDigits))) {
+            // No decimal number, so 0, but for the few words QString::toFloat knows.
+            for (const char *word : {"nan", "inf", "+inf", "-inf"}) {
+                if (length == qint64(std::strlen(word)) && std::memcmp(head, word, size_t(length)) == 0)
+                    return QString::fromLatin1(head, int(length)).toFloat();
+            }
+            return 0.0f;
+        }
         if (length <= ShortNumber)
             return CsvReader::asciiToFloat(head, head + length);
-        if (!decimal || !(phase == Phase::Integer || phase == Phase::Fraction || phase == Phase::Exponent
-                          || (phase == Phase::Point && integerDigits)))
-            return 0.0f;
         if (digitCount == 0)
             return negative ? -0.0f : 0.0f;
         // The kept digits as an integer, a 1 after them for the dropped ones,
