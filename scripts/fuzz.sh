@@ -33,9 +33,9 @@ trap 'rm -rf "$scratch"' EXIT
 artifacts=$root/build-fuzz/artifacts
 mkdir -p "$artifacts"
 
-# Qt's libraries keep no frame pointers, so allocation stacks are taken the
-# slow way: the leak suppressions match on frames inside Qt and fontconfig.
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0
+# The application is never torn down here, so of the leak suppressions only
+# fontconfig's apply, and they hold with the fast, short allocation stacks.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/cmake/lsan.supp:print_suppressions=0
 
