@@ -208,6 +208,8 @@ void TestCsvEquivalence::corpus_data()
                       "\xF0\x9F\x98\x80" "5,\xF4\x8F\xBF\xBF\n");
     QTest::newRow("sequence cut by the end of the file") << QByteArray("5,1e22\xE2\x88");
     QTest::newRow("lead byte at the end of the file") << QByteArray("1,2\n5,6\xC3");
+    QTest::newRow("four-byte sequence cut by the end of the file") << QByteArray("1,2\n5,6\xF0\x9F\x98");
+    QTest::newRow("four-byte lead byte at the end of the file") << QByteArray("\xAF" "3\n4,56\xF3");
     QTest::newRow("sequences cut short") << QByteArray("5\xC2,\xE2\x80\n5\xE2\x88/1,1\xE3\n\xC2\xC2\xA0" "5,\xA0" "1\n");
     QTest::newRow("bytes that are not UTF-8") << QByteArray("\xC3,5\n5\xC3,6\n\xFF\xFE,1\n1,\xE2\x80\n");
     QTest::newRow("NUL bytes") << QByteArray("1\0,2\n\0,3\n4,5\0\n", 15);

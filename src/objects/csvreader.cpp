@@ -558,7 +558,9 @@ private:
     // few characters beyond ASCII can be part of a number (white space and
     // the minus sign, all two or three bytes long); every other character,
     // and every byte that is not part of a valid sequence, which the stream
-    // turns into a replacement character, makes the text no number.
+    // turns into a replacement character, makes the text no number. Four-byte
+    // sequences are followed all the same: one cut off by the end of the
+    // file counts for nothing, like the shorter ones.
     void addUtf8(const char *p, const char *end)
     {
         NumberText &text = pieces[current];
@@ -573,6 +575,10 @@ private:
                     sequence = byte & 0x0F;
                     sequenceLeft = 2;
                     sequenceMinimum = 0x800;
+                } else if (byte >= 0xF0 && byte <= 0xF4) {
+                    sequence = byte & 0x07;
+                    sequenceLeft = 3;
+                    sequenceMinimum = 0x10000;
                 } else {
                     text.add(Foreign);
                 }
