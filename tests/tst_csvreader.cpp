@@ -133,6 +133,13 @@ void TestCsvReader::file_data()
     QTest::newRow("header line read as data") << QByteArray("x,y\n1,2\n") << Points{{0, 0}, {1, 2}};
     QTest::newRow("byte-order mark before a point") << QByteArray("\xEF\xBB\xBF" "1,2\n3,4\n")
                                                     << Points{{1, 2}, {3, 4}};
+    QTest::newRow("incomplete UTF-8 sequence at the end counts for nothing")
+        << QByteArray("1,2\n5,1e22\xE2\x88") << Points{{1, 2}, {5, 1e22f}};
+    QTest::newRow("incomplete UTF-8 sequence before a comma makes the field no number")
+        << QByteArray("5\xE2\x88,1\n") << Points{{0, 1}};
+    QTest::newRow("line longer than the reader's chunks")
+        << QByteArray("1,2,") + QByteArray(3 << 20, ',') + QByteArray("\n3,") + QByteArray(3 << 20, '0') + QByteArray("4\n")
+        << Points{{1, 2}, {3, 4}};
     QTest::newRow("byte-order mark before a comment") << QByteArray("\xEF\xBB\xBF" "#x,y\n3,4\n")
                                                       << Points{{3, 4}};
 }
