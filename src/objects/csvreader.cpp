@@ -32,12 +32,6 @@ constexpr int KeptDigits = 800;
 // infinity or a zero, and double-conversion still adds it up in an int.
 constexpr qint64 ExponentLimit = 1000000000;
 
-// What a character stands for in the text of a number as QString::toFloat
-// reads it: white space (trimmed at either end), a character that makes the
-// text no number at all, or else its C-locale form.
-constexpr char Blank = ' ';
-constexpr char Foreign = '\0';
-
 bool isSpace(char c)
 {
     // The ASCII characters that QString::toFloat trims.
@@ -48,6 +42,12 @@ bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// What a character stands for in the text of a number as QString::toFloat
+// reads it: white space (trimmed at either end), a character that makes the
+// text no number at all, or else its C-locale form.
+constexpr char Blank = ' ';
+constexpr char Foreign = '\0';
 
 char numberCharacter(char32_t c)
 {
@@ -105,7 +105,6 @@ float narrowToFloat(double d)
         return 0.0f;
     return float(d);
 }
-
 
 // The decimal number [begin, end) (optional sign, digits with an optional
 // point, optional exponent, nothing else) as a correctly rounded double; false
@@ -185,7 +184,7 @@ bool parseDecimal(const char *begin, const char *end, double *result)
 // The text of one number, given a character at a time (as numberCharacter
 // gives it), reduced to what QString::toFloat can still tell apart. The
 // text is followed through the forms of a decimal number; what is no such
-// number counts as 0, but for "nan" and "inf" with or without a sign.
+// number counts as 0, but for the words "nan", "inf", "+inf" and "-inf".
 // Numbers of up to ShortNumber characters are kept whole, trimmed and in
 // their C-locale form. Of a longer number the sign, the first KeptDigits
 // significant digits, whether a nonzero digit was dropped after them and the
@@ -218,7 +217,8 @@ public:
             trailingBlank = length > 0;
             return;
         }
-        // White space inside the text ends the number, and so the text fails.
+        // A character that is no part of a number, or any character after
+        // white space that followed the text, makes it no number.
         if (c == Foreign || trailingBlank) {
             broken = true;
             return;
