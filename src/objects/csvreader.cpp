@@ -13,6 +13,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr int Utf8Mib = 106;
@@ -706,6 +708,18 @@ qint64 countPoints(QIODevice *device, qint64 size, QByteArray *buffer)
     return std::min(lines, commas);
 }
 
+// Asks for huge pages for the free capacity of the points: a large file
+// otherwise spends about a third of its load faulting in 4 KiB pages as the
+// points are stored. Only a hint; the kernel may ignore it.
+void adviseHugePages(std::vector<DataPoint> *points)
+{
+    constexpr quintptr HugePage = 2 << 20;
+    const auto begin = (reinterpret_cast<quintptr>(points->data() + points->size()) + HugePage - 1) & ~(HugePage - 1);
+    const auto end = reinterpret_cast<quintptr>(points->data() + points->capacity()) & ~(HugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // The first bytes of another device, as a device of its own that ends there
 // whatever the other one holds by then.
 class LimitedDevice : public QIODevice
@@ -776,8 +790,10 @@ void CsvReader::read(QIODevice *device, PointData *data)
 
     QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
     std::vector<DataPoint> &points = data->points;
-    if (left > 0)
+    if (left > 0) {
         points.reserve(points.size() + size_t(countPoints(device, left, &buffer)));
+        adviseHugePages(&points);
+    }
 
     LineReader lines(&points);
     for (qint64 n; left != 0 && (n = device->read(buffer.data(), left < 0 ? ChunkSize : std::min(left, ChunkSize))) > 0;) {
