@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,26 +244,61 @@ void loadReference(benchmark::State &state)
 }
 
 // Peak memory of a load, in a child process so that nothing else counts.
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// The memory a load adds at its peak, measured in a child process: its peak
+// is reset to what it holds before the load (what it shares with this
+// process included), and the figure is the rise above that.
 void loadPeakMemory(benchmark::State &state)
 {
     const QString path = csvPath();
     for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
         const pid_t child = fork();
         if (child == 0) {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+            clear.close();
+            const long before = statusKilobytes("VmRSS");
             QFile file(path);
             file.open(QIODevice::ReadOnly);
             PointData data;
             CsvReader::read(&file, &data);
-            _exit(int(data.points.size() > 0 ? 0 : 1));
+            const long rise = reset && before >= 0 ? statusKilobytes("VmHWM") - before : -1;
+            const ssize_t written = write(channel[1], &rise, sizeof rise);
+            _exit(written == sizeof rise ? 0 : 1);
         }
+        close(channel[1]);
+        long rise = -1;
+        const ssize_t got = read(channel[0], &rise, sizeof rise);
+        close(channel[0]);
         int status = 0;
-        rusage usage {};
-        wait4(child, &status, 0, &usage);
+        waitpid(child, &status, 0);
+        if (got != sizeof rise || rise < 0) {
+            state.SkipWithError("peak memory not measurable here");
+            return;
+        }
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         PointData data;
         CsvReader::read(&file, &data);
-        state.counters["peak MB"] = double(usage.ru_maxrss) / 1024.0;
+        state.counters["peak MB"] = double(rise) / 1024.0;
         state.counters["points MB"] = double(data.points.size() * sizeof(DataPoint)) / (1024.0 * 1024.0);
     }
 }
