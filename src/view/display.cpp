@@ -117,11 +117,18 @@ void Display::plot(float x, float y, QRgb colour)
 
 void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const
 {
-    const double p = powerOfTen();
-    *top = bound(qint64(height) + yOffset - 1, scale, p, 1);
-    *bottom = bound(yOffset, scale, p, -1);
-    *left = bound(xOffset, scale, p, -1);
-    *right = bound(qint64(width) + xOffset - 1, scale, p, 1);
+    Bounds &cached = bounds;
+    if (cached.resolution != resolution || cached.scale != scale || cached.xOffset != xOffset
+        || cached.yOffset != yOffset || cached.width != width || cached.height != height) {
+        const double p = powerOfTen();
+        cached = {resolution, scale, xOffset, yOffset, width, height,
+                  bound(qint64(height) + yOffset - 1, scale, p, 1), bound(yOffset, scale, p, -1),
+                  bound(xOffset, scale, p, -1), bound(qint64(width) + xOffset - 1, scale, p, 1)};
+    }
+    *top = cached.top;
+    *bottom = cached.bottom;
+    *left = cached.left;
+    *right = cached.right;
 }
 
 qint64 Display::anchorRowSaturated(double y, double p) const

@@ -73,6 +73,23 @@ private:
         qint64 highest;
     };
     mutable YRange yRange = {0, 0, 0, -1, false, 0, 0};
+
+    // getScreenBounds for the view it was last computed for: every object
+    // asks for them on every pass, and each costs four divisions.
+    struct Bounds
+    {
+        int resolution;
+        int scale;
+        int xOffset;
+        int yOffset;
+        int width;
+        int height;
+        int top;
+        int bottom;
+        int left;
+        int right;
+    };
+    mutable Bounds bounds = {0, 0, 0, 0, -1, -1, 0, 0, 0, 0};
 };
 
 // A world point as the console reports it: "x,y\n", each coordinate widened
