@@ -6,7 +6,7 @@
 
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
-#include "reference.h"
+#include "pointreadings.h"
 
 #include <QBuffer>
 #include <QTextCodec>
@@ -21,82 +21,7 @@ namespace {
 
 constexpr int Utf8Mib = 106;
 
-// A sequential device whose every read returns at most pieceSize bytes, as a
-// pipe or a socket may.
-class TrickleDevice : public QIODevice
-{
-public:
-    TrickleDevice(const QByteArray &bytes, qint64 pieceSize)
-        : bytes(bytes)
-        , pieceSize(pieceSize)
-    {
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return bytes.size() - position + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(qMin(maxSize, pieceSize), qint64(bytes.size()) - position);
-        if (n > 0)
-            std::memcpy(data, bytes.constData() + position, size_t(n));
-        position += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray bytes;
-    const qint64 pieceSize;
-    qint64 position = 0;
-};
-
-std::vector<DataPoint> readBuffer(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PointData data;
-    CsvReader::read(&buffer, &data);
-    return data.points;
-}
-
-std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
-{
-    TrickleDevice device(bytes, pieceSize);
-    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    PointData data;
-    CsvReader::read(&device, &data);
-    return data.points;
-}
-
-std::vector<DataPoint> readStream(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QTextStream stream(&buffer);
-    PointData data;
-    CsvReader::read(&stream, &data);
-    return data.points;
-}
-
-std::vector<DataPoint> readReference(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PointData data;
-    Reference::readCsv(&buffer, &data);
-    return data.points;
-}
-
-// Bit for bit: -0 differs from 0, and a NaN matches only the same NaN.
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using namespace PointReadings;
 
 unsigned bits(float value)
 {
@@ -138,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const std::vector<DataPoint> reference = readReference(bytes);
     expectSame("text stream", readStream(bytes), reference);
-    expectSame("bytes from a buffer", readBuffer(bytes), reference);
+    expectSame("bytes from a buffer", readBytes(bytes), reference);
     // The piece size comes from the content, so that every input is read
     // across reads in some way of its own; 1 splits at every byte.
     const qint64 pieceSize = 1 + qint64(size % 13 == 0 ? 0 : data[size / 2] % 64);

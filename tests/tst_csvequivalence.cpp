@@ -4,6 +4,7 @@
 
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
+#include "pointreadings.h"
 #include "reference.h"
 
 #include <QBuffer>
@@ -16,106 +17,17 @@
 
 namespace {
 
-std::vector<DataPoint> readFast(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PointData data;
-    CsvReader::read(&buffer, &data);
-    return data.points;
-}
+using namespace PointReadings;
 
 // The bytes of the reader's chunks: lines and fields longer than a chunk,
 // and line ends and UTF-8 sequences cut by a chunk's end.
 constexpr int Chunk = 1 << 20;
 
-// A sequential device whose every read returns at most pieceSize bytes, as a
-// pipe may: each read is a chunk of its own to the reader.
-class TrickleDevice : public QIODevice
-{
-public:
-    TrickleDevice(const QByteArray &bytes, qint64 pieceSize)
-        : bytes(bytes)
-        , pieceSize(pieceSize)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return bytes.size() - position + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(qMin(maxSize, pieceSize), qint64(bytes.size()) - position);
-        if (n <= 0)
-            return -1;
-        std::memcpy(data, bytes.constData() + position, size_t(n));
-        position += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray bytes;
-    const qint64 pieceSize;
-    qint64 position = 0;
-};
-
-std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
-{
-    TrickleDevice device(bytes, pieceSize);
-    PointData data;
-    CsvReader::read(&device, &data);
-    return data.points;
-}
-
-std::vector<DataPoint> readStream(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QTextStream stream(&buffer);
-    PointData data;
-    CsvReader::read(&stream, &data);
-    return data.points;
-}
-
-std::vector<DataPoint> readReference(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PointData data;
-    Reference::readCsv(&buffer, &data);
-    return data.points;
-}
-
-// Bit for bit, so that -0 differs from 0 and every NaN equals itself.
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-QString firstDifference(const std::vector<DataPoint> &fast, const std::vector<DataPoint> &reference)
-{
-    if (fast.size() != reference.size())
-        return QStringLiteral("%1 points, expected %2").arg(fast.size()).arg(reference.size());
-    for (std::size_t i = 0; i < fast.size(); ++i) {
-        if (!sameBits(fast[i].x, reference[i].x) || !sameBits(fast[i].y, reference[i].y))
-            return QStringLiteral("point %1 is (%2, %3), expected (%4, %5)")
-                .arg(i).arg(double(fast[i].x)).arg(double(fast[i].y))
-                .arg(double(reference[i].x)).arg(double(reference[i].y));
-    }
-    return QString();
-}
-
 // Every way of reading against the reference: the bytes whole, the bytes a
 // few at a time, and the text stream. Empty when all agree.
 QString differenceAnyWay(const QByteArray &bytes, const std::vector<DataPoint> &reference, qint64 pieceSize)
 {
-    QString difference = firstDifference(readFast(bytes), reference);
+    QString difference = firstDifference(readBytes(bytes), reference);
     if (difference.isEmpty())
         difference = firstDifference(readTrickle(bytes, pieceSize), reference);
     if (difference.isEmpty())

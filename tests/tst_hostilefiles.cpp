@@ -7,6 +7,7 @@
 
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
+#include "pointreadings.h"
 #include "reference.h"
 
 #include <QFile>
@@ -80,25 +81,8 @@ enum class Reader {
 };
 
 using Points = std::vector<DataPoint>;
+using PointReadings::firstDifference;
 
-// Bit for bit, so that -0 differs from 0 and every NaN equals itself.
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-QString firstDifference(const Points &got, const Points &expected)
-{
-    if (got.size() != expected.size())
-        return QStringLiteral("%1 points, expected %2").arg(got.size()).arg(expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        if (!sameBits(got[i].x, expected[i].x) || !sameBits(got[i].y, expected[i].y))
-            return QStringLiteral("point %1 is (%2, %3), expected (%4, %5)")
-                .arg(i).arg(double(got[i].x)).arg(double(got[i].y))
-                .arg(double(expected[i].x)).arg(double(expected[i].y));
-    }
-    return QString();
-}
 
 QByteArray utf16(const QByteArray &ascii, bool bigEndian, bool byteOrderMark)
 {

@@ -1,0 +1,105 @@
+#include "pointreadings.h"
+
+#include "objects/csvreader.h"
+#include "reference.h"
+
+#include <QBuffer>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace {
+
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(const QByteArray &bytes, qint64 pieceSize)
+        : bytes(bytes)
+        , pieceSize(pieceSize)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return bytes.size() - position + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(qMin(maxSize, pieceSize), qint64(bytes.size()) - position);
+        if (n <= 0)
+            return -1;
+        std::memcpy(data, bytes.constData() + position, size_t(n));
+        position += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray bytes;
+    const qint64 pieceSize;
+    qint64 position = 0;
+};
+
+} // namespace
+
+namespace PointReadings {
+
+std::vector<DataPoint> readBytes(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PointData data;
+    CsvReader::read(&buffer, &data);
+    return data.points;
+}
+
+std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
+{
+    TrickleDevice device(bytes, pieceSize);
+    PointData data;
+    CsvReader::read(&device, &data);
+    return data.points;
+}
+
+std::vector<DataPoint> readStream(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QTextStream stream(&buffer);
+    PointData data;
+    CsvReader::read(&stream, &data);
+    return data.points;
+}
+
+std::vector<DataPoint> readReference(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PointData data;
+    Reference::readCsv(&buffer, &data);
+    return data.points;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString firstDifference(const std::vector<DataPoint> &got, const std::vector<DataPoint> &expected)
+{
+    if (got.size() != expected.size())
+        return QStringLiteral("%1 points, expected %2").arg(got.size()).arg(expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (!sameBits(got[i].x, expected[i].x) || !sameBits(got[i].y, expected[i].y))
+            return QStringLiteral("point %1 is (%2, %3), expected (%4, %5)")
+                .arg(i).arg(double(got[i].x)).arg(double(got[i].y))
+                .arg(double(expected[i].x)).arg(double(expected[i].y));
+    }
+    return QString();
+}
+
+} // namespace PointReadings
