@@ -78,6 +78,7 @@ private slots:
     void corpus_data();
     void corpus();
     void randomFiles();
+    void plainNumbers();
     void numbers_data();
     void numbers();
     void fileLargerThanOneChunk();
@@ -165,6 +166,32 @@ void TestCsvEquivalence::randomFiles()
         if (!difference.isEmpty())
             QFAIL(qPrintable(difference + QStringLiteral(" in ") + QString::fromLatin1(bytes.toPercentEncoding())));
     }
+}
+
+// Lines of plain decimals, the form the reader scans eight bytes at a time:
+// every count of integer and fraction digits around 8, 15 and 16, leading
+// zeros, signs, both line ends, one file.
+void TestCsvEquivalence::plainNumbers()
+{
+    QRandomGenerator random(20261216);
+    const auto digits = [&](int count) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += char('0' + (random.bounded(4) == 0 ? 0 : random.bounded(10)));
+        return text;
+    };
+    const auto number = [&] {
+        QByteArray text = random.bounded(3) == 0 ? "-" : "";
+        text += digits(random.bounded(0, 19));
+        if (random.bounded(2))
+            text += '.' + digits(random.bounded(0, 19));
+        return text;
+    };
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += number() + ',' + number() + (random.bounded(4) == 0 ? "\r\n" : "\n");
+    const QString difference = differenceAnyWay(bytes, readReference(bytes), 7);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestCsvEquivalence::numbers_data()

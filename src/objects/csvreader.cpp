@@ -621,34 +621,83 @@ private:
     int sequenceLeft = 0;
 };
 
+// Bytes that may be read past the last byte of a chunk: the field scan takes
+// eight bytes at a time.
+constexpr int ScanSlack = 8;
+
+// The run of up to eight digits at p, read as one word (the first byte in
+// the lowest place): how many there are, and their value.
+int eightDigits(const char *p, quint64 *value)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    // A byte is a digit when its high nibble is 3 and its low nibble below
+    // 10; no step carries from one byte into the next.
+    const quint64 notDigit = ((word & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u)
+                             | (((word & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u);
+    const int count = notDigit ? __builtin_ctzll(notDigit) / 8 : 8;
+    if (count == 0) {
+        *value = 0;
+        return 0;
+    }
+    // The digits moved to the top places, zeros below them, then combined
+    // pairwise: two digits per 16 bits, four per 32, eight in all.
+    quint64 digits = (word - 0x3030303030303030u) << (8 * (8 - count));
+    digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFu;
+    digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFu;
+    *value = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFu;
+    return count;
+}
+
+// The run of digits at p, at most 16 of them counted exactly: how many there
+// are (17 standing for more) and the value of the first ones.
+int digitRun(const char *p, quint64 *value)
+{
+    int count = eightDigits(p, value);
+    if (count < 8)
+        return count;
+    quint64 rest;
+    const int more = eightDigits(p + 8, &rest);
+    static const quint64 powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    *value = *value * powers[more] + rest;
+    return more < 8 ? 8 + more : 17;
+}
+
 // A field of the common form, digits with an optional point and fraction,
-// at most 15 significant digits, read without looking at any byte twice.
-// Returns the end of the field, or null when it has another form (the caller
-// then reads the line the general way). The text must hold a line feed at or
-// after p, which ends every scan.
+// at most 15 significant digits, read eight bytes at a time. Returns the end
+// of the field, or null when it has another form (the caller then reads the
+// line the general way). The text must hold a line feed at or after p, which
+// ends every scan, and ScanSlack readable bytes after that.
 const char *scanPlainField(const char *p, float *value)
 {
     static const double divisors[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = *p == '-';
     p += negative;
-    const char *start = p;
-    quint64 mantissa = 0;
-    while (isDigit(*p))
-        mantissa = mantissa * 10 + quint64(*p++ - '0');
-    const char *point = p;
+    quint64 mantissa;
+    const int whole = digitRun(p, &mantissa);
+    if (whole > 15)
+        return nullptr;
+    p += whole;
     int fraction = 0;
     if (*p == '.') {
-        ++p;
-        while (isDigit(*p))
-            mantissa = mantissa * 10 + quint64(*p++ - '0');
-        fraction = int(p - point - 1);
+        quint64 fractionDigits;
+        fraction = digitRun(++p, &fractionDigits);
+        if (fraction > 15)
+            return nullptr;
+        static const quint64 powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                         1000000000, 10000000000, 100000000000, 1000000000000,
+                                         10000000000000, 100000000000000, 1000000000000000};
+        mantissa = mantissa * powers[fraction] + fractionDigits;
+        p += fraction;
     }
-    const auto digits = p - start - (fraction > 0 || *point == '.');
-    if (digits == 0 || digits > 15 || fraction > 15)
+    const int digits = whole + fraction;
+    if (digits == 0 || digits > 15)
         return nullptr;
-    // Both the mantissa and the power of ten are exact, so one division rounds correctly.
+    // Both the mantissa and the power of ten are exact, so one division
+    // rounds correctly; a value of at most 15 digits lies well inside the
+    // float range, where narrowing is plain rounding.
     const double magnitude = double(mantissa) / divisors[fraction];
-    *value = narrowToFloat(negative ? -magnitude : magnitude);
+    *value = float(negative ? -magnitude : magnitude);
     return p;
 }
 
@@ -788,7 +837,8 @@ void CsvReader::read(QIODevice *device, PointData *data)
             left -= 3;
     }
 
-    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
+    // Zeroed once: the field scan may read a few bytes past the end of a chunk.
+    QByteArray buffer(int(ChunkSize) + ScanSlack, '\0');
     std::vector<DataPoint> &points = data->points;
     if (left > 0) {
         points.reserve(points.size() + size_t(countPoints(device, left, &buffer)));
