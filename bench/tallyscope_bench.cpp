@@ -353,7 +353,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e9 * multiplier(run.time_unit);
+            seconds[nameWithoutIterations(run.benchmark_name())] = run.GetAdjustedRealTime() / 1e9 * multiplier(run.time_unit);
+    }
+    // "load/iterations:3" is "load" to the ratios.
+    static std::string nameWithoutIterations(const std::string &name)
+    {
+        const auto suffix = name.find("/iterations:");
+        return suffix == std::string::npos ? name : name.substr(0, suffix);
     }
     static double multiplier(benchmark::TimeUnit unit)
     {

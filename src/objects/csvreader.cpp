@@ -627,7 +627,7 @@ constexpr int ScanSlack = 8;
 
 // The run of up to eight digits at p, read as one word (the first byte in
 // the lowest place): how many there are, and their value.
-int eightDigits(const char *p, quint64 *value)
+Q_ALWAYS_INLINE int eightDigits(const char *p, quint64 *value)
 {
     quint64 word;
     std::memcpy(&word, p, sizeof word);
@@ -651,7 +651,7 @@ int eightDigits(const char *p, quint64 *value)
 
 // The run of digits at p, at most 16 of them counted exactly: how many there
 // are (17 standing for more) and the value of the first ones.
-int digitRun(const char *p, quint64 *value)
+Q_ALWAYS_INLINE int digitRun(const char *p, quint64 *value)
 {
     int count = eightDigits(p, value);
     if (count < 8)
