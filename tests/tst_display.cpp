@@ -1,3 +1,4 @@
+#include "testview.h"
 #include "view/display.h"
 
 #include <QRandomGenerator>
@@ -15,36 +16,6 @@ namespace {
 constexpr QRgb White = 0xFFFFFFFFu;
 constexpr QRgb Black = 0xFF000000u;
 
-// The raster size and the view fields of a Display, as one value.
-struct View
-{
-    int width;
-    int height;
-    int scale;
-    int resolution;
-    int xOffset;
-    int yOffset;
-};
-
-QString describe(const View &view)
-{
-    return QStringLiteral("%1 x %2, scale %3, resolution %4, offsets (%5, %6)")
-        .arg(view.width)
-        .arg(view.height)
-        .arg(view.scale)
-        .arg(view.resolution)
-        .arg(view.xOffset)
-        .arg(view.yOffset);
-}
-
-void setViewFields(Display *display, const View &view)
-{
-    display->scale = view.scale;
-    display->resolution = view.resolution;
-    display->xOffset = view.xOffset;
-    display->yOffset = view.yOffset;
-}
-
 // The bounds and the centre read nothing but the fields, so a one-pixel
 // Display with its size fields set stands for a raster of any size.
 void setAllFields(Display *display, const View &view)
@@ -52,11 +23,6 @@ void setAllFields(Display *display, const View &view)
     display->width = view.width;
     display->height = view.height;
     setViewFields(display, view);
-}
-
-QRgb pixelAt(const Display &display, int column, int row)
-{
-    return reinterpret_cast<const QRgb *>(display.image->constScanLine(row))[column];
 }
 
 QString hex(QRgb word)

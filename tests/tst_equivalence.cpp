@@ -5,6 +5,7 @@
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "reference.h"
+#include "testview.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -16,29 +17,10 @@
 
 namespace {
 
-struct View
+void setView(DisplayWidget *widget, const View &view)
 {
-    int width;
-    int height;
-    int scale;
-    int resolution;
-    int xOffset;
-    int yOffset;
-};
-
-QString describe(const View &v)
-{
-    return QStringLiteral("%1x%2 scale %3 resolution %4 offsets %5,%6")
-        .arg(v.width).arg(v.height).arg(v.scale).arg(v.resolution).arg(v.xOffset).arg(v.yOffset);
-}
-
-void setView(DisplayWidget *widget, const View &v)
-{
-    widget->display->resize(v.width, v.height);
-    widget->display->scale = v.scale;
-    widget->display->resolution = v.resolution;
-    widget->display->xOffset = v.xOffset;
-    widget->display->yOffset = v.yOffset;
+    widget->display->resize(view.width, view.height);
+    setViewFields(widget->display.get(), view);
 }
 
 void addFamily(DisplayWidget *widget, int count)

@@ -1,4 +1,5 @@
 #include "objects/factormap.h"
+#include "testview.h"
 #include "view/display.h"
 
 #include <QRandomGenerator>
@@ -10,30 +11,6 @@ namespace {
 
 constexpr QRgb White = 0xFFFFFFFFu;
 constexpr QRgb Black = 0xFF000000u;
-
-// The raster size and the view fields of a Display, as one value.
-struct View
-{
-    int width;
-    int height;
-    int scale;
-    int resolution;
-    int xOffset;
-    int yOffset;
-};
-
-void setViewFields(Display *display, const View &view)
-{
-    display->scale = view.scale;
-    display->resolution = view.resolution;
-    display->xOffset = view.xOffset;
-    display->yOffset = view.yOffset;
-}
-
-QRgb pixelAt(const Display &display, int column, int row)
-{
-    return reinterpret_cast<const QRgb *>(display.image->constScanLine(row))[column];
-}
 
 // Empty when both rasters are equal, otherwise the first pixel that differs.
 QString firstDifference(const Display &got, const Display &expected)
@@ -90,17 +67,6 @@ bool showsLatticePoint(const View &view, int column, int row)
     const qint64 x = gridX / gridPerUnit;
     const qint64 y = gridY / gridPerUnit;
     return x != 0 && y % x == 0;
-}
-
-QString describe(const View &view)
-{
-    return QStringLiteral("%1 x %2, scale %3, resolution %4, offsets (%5, %6)")
-        .arg(view.width)
-        .arg(view.height)
-        .arg(view.scale)
-        .arg(view.resolution)
-        .arg(view.xOffset)
-        .arg(view.yOffset);
 }
 
 } // namespace
