@@ -1,4 +1,5 @@
 #include "objects/pointdata.h"
+#include "testview.h"
 #include "view/display.h"
 
 #include <QImage>
@@ -27,27 +28,6 @@ QRect pixel(int x, int y)
     return QRect(x, Height - 1 - y, 1, 1);
 }
 
-// Empty when every pixel inside one of the rectangles is white and every other
-// pixel is black; otherwise the first pixel that is not.
-QString rasterMismatch(const QImage &image, const QVector<QRect> &white)
-{
-    for (int row = 0; row < image.height(); ++row) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
-        for (int column = 0; column < image.width(); ++column) {
-            bool inside = false;
-            for (const QRect &rect : white)
-                inside = inside || rect.contains(column, row);
-            const QRgb expected = inside ? White : Black;
-            if (line[column] != expected)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(column)
-                    .arg(row)
-                    .arg(line[column], 8, 16, QLatin1Char('0'))
-                    .arg(expected, 8, 16, QLatin1Char('0'));
-        }
-    }
-    return QString();
-}
 
 // An 800 x 600 raster, cleared to black, at the given view.
 struct Canvas
@@ -174,7 +154,7 @@ void TestPointData::renderWalk()
     data.points = points;
     data.render(&canvas.display);
 
-    const QString mismatch = rasterMismatch(*canvas.display.image, white);
+    const QString mismatch = rasterMismatch(*canvas.display.image, white, White);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
