@@ -15,4 +15,6 @@ sudo=()
 ((EUID == 0)) || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Recommended packages come too: ImageMagick, for one, renders the icon's SVG
+# through its recommended extras.
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
