@@ -117,18 +117,11 @@ void Display::plot(float x, float y, QRgb colour)
 
 void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const
 {
-    Bounds &cached = bounds;
-    if (cached.resolution != resolution || cached.scale != scale || cached.xOffset != xOffset
-        || cached.yOffset != yOffset || cached.width != width || cached.height != height) {
-        const double p = powerOfTen();
-        cached = {resolution, scale, xOffset, yOffset, width, height,
-                  bound(qint64(height) + yOffset - 1, scale, p, 1), bound(yOffset, scale, p, -1),
-                  bound(xOffset, scale, p, -1), bound(qint64(width) + xOffset - 1, scale, p, 1)};
-    }
-    *top = cached.top;
-    *bottom = cached.bottom;
-    *left = cached.left;
-    *right = cached.right;
+    const ViewDerived &view = derived();
+    *top = view.top;
+    *bottom = view.bottom;
+    *left = view.left;
+    *right = view.right;
 }
 
 qint64 Display::anchorRowSaturated(double y, double p) const
@@ -143,33 +136,45 @@ qint64 Display::anchorRowSaturated(double y, double p) const
 
 bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
 {
-    YRange &cached = yRange;
-    if (cached.resolution != resolution || cached.scale != scale || cached.yOffset != yOffset
-        || cached.height != height) {
-        // The anchor row falls as y grows, so the visible y form one interval.
-        // Its ends are found by bisection over all of qint64: the lowest y
-        // whose anchor lies at or above the bottom row, and the lowest y whose
-        // block ends above row 1.
-        const double p = powerOfTen();
-        const auto firstWhere = [&](auto predicate) {
-            qint64 low = std::numeric_limits<qint64>::min();
-            qint64 high = std::numeric_limits<qint64>::max();
-            while (low < high) {
-                const qint64 middle = low + qint64((quint64(high) - quint64(low)) / 2);
-                if (predicate(anchorRowSaturated(double(float(middle)), p)))
-                    high = middle;
-                else
-                    low = middle + 1;
-            }
-            return low;
-        };
-        const qint64 low = firstWhere([&](qint64 row) { return row <= height - 1; });
-        const qint64 pastHigh = firstWhere([&](qint64 row) { return row + scale - 1 < 1; });
-        cached = {resolution, scale, yOffset, height, low < pastHigh, low, pastHigh - 1};
-    }
-    *lowest = cached.lowest;
-    *highest = cached.highest;
-    return cached.any;
+    const ViewDerived &view = derived();
+    *lowest = view.lowest;
+    *highest = view.highest;
+    return view.anyRow;
+}
+
+const Display::ViewDerived &Display::derived() const
+{
+    const ViewKey key = viewKey();
+    if (cache.view == key)
+        return cache;
+    const double p = powerOfTen();
+    // The anchor row falls as y grows, so the visible y form one interval.
+    // Its ends are found by bisection over all of qint64: the lowest y whose
+    // anchor lies at or above the bottom row, and the lowest y whose block
+    // ends above row 1.
+    const auto firstWhere = [&](auto predicate) {
+        qint64 low = std::numeric_limits<qint64>::min();
+        qint64 high = std::numeric_limits<qint64>::max();
+        while (low < high) {
+            const qint64 middle = low + qint64((quint64(high) - quint64(low)) / 2);
+            if (predicate(anchorRowSaturated(double(float(middle)), p)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    const qint64 low = firstWhere([&](qint64 row) { return row <= height - 1; });
+    const qint64 pastHigh = firstWhere([&](qint64 row) { return row + scale - 1 < 1; });
+    cache = {key,
+             bound(qint64(height) + yOffset - 1, scale, p, 1),
+             bound(yOffset, scale, p, -1),
+             bound(xOffset, scale, p, -1),
+             bound(qint64(width) + xOffset - 1, scale, p, 1),
+             low < pastHigh,
+             low,
+             pastHigh - 1};
+    return cache;
 }
 
 float Display::worldX(int column) const

@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <memory>
 
 // The view state and the raster in one: maps world points to pixel blocks and
@@ -61,35 +62,26 @@ private:
     uchar *pixels = nullptr;
     qsizetype stride = 0;
 
-    // visibleYRange for the view it was last computed for.
-    struct YRange
+    // The screen bounds and the visible rows of the view they were last
+    // computed for: every object asks for them on every pass, and they cost
+    // divisions and bisections. The fields are public and may change between
+    // any two calls, so the view is compared each time.
+    using ViewKey = std::array<int, 6>;
+    struct ViewDerived
     {
-        int resolution;
-        int scale;
-        int yOffset;
-        int height;
-        bool any;
-        qint64 lowest;
-        qint64 highest;
-    };
-    mutable YRange yRange = {0, 0, 0, -1, false, 0, 0};
-
-    // getScreenBounds for the view it was last computed for: every object
-    // asks for them on every pass, and each costs four divisions.
-    struct Bounds
-    {
-        int resolution;
-        int scale;
-        int xOffset;
-        int yOffset;
-        int width;
-        int height;
+        ViewKey view;
         int top;
         int bottom;
         int left;
         int right;
+        bool anyRow;
+        qint64 lowest;
+        qint64 highest;
     };
-    mutable Bounds bounds = {0, 0, 0, 0, -1, -1, 0, 0, 0, 0};
+    ViewKey viewKey() const { return {resolution, scale, xOffset, yOffset, width, height}; }
+    const ViewDerived &derived() const;
+    // A width of -1 matches no view.
+    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0};
 };
 
 // A world point as the console reports it: "x,y\n", each coordinate widened
