@@ -41,18 +41,25 @@ private:
     qint64 position = 0;
 };
 
+// The points one way of reading takes from the bytes held in a buffer.
+template <typename Read>
+std::vector<DataPoint> readBuffer(const QByteArray &bytes, Read read)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PointData data;
+    read(&buffer, &data);
+    return data.points;
+}
+
 } // namespace
 
 namespace PointReadings {
 
 std::vector<DataPoint> readBytes(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PointData data;
-    CsvReader::read(&buffer, &data);
-    return data.points;
+    return readBuffer(bytes, [](QIODevice *device, PointData *data) { CsvReader::read(device, data); });
 }
 
 std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
@@ -65,23 +72,15 @@ std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
 
 std::vector<DataPoint> readStream(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QTextStream stream(&buffer);
-    PointData data;
-    CsvReader::read(&stream, &data);
-    return data.points;
+    return readBuffer(bytes, [](QIODevice *device, PointData *data) {
+        QTextStream stream(device);
+        CsvReader::read(&stream, data);
+    });
 }
 
 std::vector<DataPoint> readReference(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PointData data;
-    Reference::readCsv(&buffer, &data);
-    return data.points;
+    return readBuffer(bytes, Reference::readCsv);
 }
 
 bool sameBits(float a, float b)
