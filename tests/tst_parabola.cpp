@@ -9,6 +9,7 @@
 #include "view/displaywidget.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QRect>
 #include <QSize>
 #include <QtTest>
@@ -110,6 +111,24 @@ bool wrappedFamilyShows(const SizedView &view)
     return anyPixelLit(*display->image);
 }
 
+// A coefficient of any size: zero, small, large or at the ends of the int range.
+int randomCoefficient(QRandomGenerator &random)
+{
+    switch (random.bounded(6)) {
+    case 0:
+        return 0;
+    case 1:
+    case 2:
+        return random.bounded(-20, 21);
+    case 3:
+        return random.bounded(-100000, 100001);
+    case 4:
+        return int(random.generate());
+    default:
+        return random.bounded(2) ? INT_MAX - random.bounded(3) : INT_MIN + random.bounded(3);
+    }
+}
+
 // The main window as the program starts it. Its constructor also makes the
 // console, a top-level window that the main window never deletes.
 struct Program
@@ -160,6 +179,7 @@ private slots:
     void plottedPixels();
     void sameAsEveryColumn_data();
     void sameAsEveryColumn();
+    void randomCurvesSameAsEveryColumn();
     void familyFarFromOrigin_data();
     void familyFarFromOrigin();
     void familyAdded_data();
@@ -277,6 +297,56 @@ void TestParabola::sameAsEveryColumn()
     plotEveryColumn(curve, everyColumn.get());
 
     QCOMPARE(*rendered->image, *everyColumn->image);
+}
+
+// Curves of every shape on small views, most of them placed where the curve
+// passes, often with one of its points on the edge of the raster, where the
+// runs of visible columns must begin and end exactly.
+void TestParabola::randomCurvesSameAsEveryColumn()
+{
+    QRandomGenerator random(16122026);
+    for (int n = 0; n < 20000; ++n) {
+        const Curve curve{randomCoefficient(random), randomCoefficient(random), randomCoefficient(random), 255, 255, 0};
+        SizedView view{QSize(random.bounded(1, 70), random.bounded(1, 50)), random.bounded(1, 6), random.bounded(0, 3),
+                       int(random.generate()), int(random.generate())};
+        if (n % 4 != 0) {
+            // A column where the curve's value is within reach of the offsets.
+            qint64 x = 0;
+            double y = curve.c;
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const int reach = attempt < 10 ? 100000 : 10;
+                const qint64 candidate = random.bounded(-reach, reach + 1);
+                const double value = (double(curve.a) * double(candidate) + curve.b) * double(candidate) + curve.c;
+                if (std::fabs(value) * view.scale < 2e9) {
+                    x = candidate;
+                    y = value;
+                    break;
+                }
+            }
+            const qint64 row = random.bounded(2) ? 0 : view.size.height() - 1;
+            view.resolution = 0;
+            view.xOffset = int(qBound<qint64>(INT_MIN, x * view.scale - random.bounded(view.size.width()), INT_MAX));
+            view.yOffset = int(qBound(double(INT_MIN), y * view.scale - double(row) + random.bounded(-2, 3), double(INT_MAX)));
+        }
+        const std::unique_ptr<Display> rendered = blackDisplay(view);
+        Parabola parabola(curve.a, curve.b, curve.c, curve.red, curve.green, curve.blue);
+        parabola.render(rendered.get());
+
+        const std::unique_ptr<Display> everyColumn = blackDisplay(view);
+        plotEveryColumn(curve, everyColumn.get());
+        if (*rendered->image != *everyColumn->image) {
+            QFAIL(qPrintable(QStringLiteral("%1 x^2 + %2 x + %3 differs at %4x%5, scale %6, resolution %7, offsets %8, %9")
+                                 .arg(curve.a)
+                                 .arg(curve.b)
+                                 .arg(curve.c)
+                                 .arg(view.size.width())
+                                 .arg(view.size.height())
+                                 .arg(view.scale)
+                                 .arg(view.resolution)
+                                 .arg(view.xOffset)
+                                 .arg(view.yOffset)));
+        }
+    }
 }
 
 void TestParabola::familyFarFromOrigin_data()

@@ -12,23 +12,15 @@ namespace {
 
 using Wide = __int128;
 
-// y = (a x + b) x + c, exact. Values beyond the int range stay where they are
-// instead of wrapping back into the view; those beyond 64 bits are not plotted
-// at all (they lie far outside any view).
-Wide valueAt(const Parabola &curve, qint64 x)
-{
-    return (Wide(curve.a) * x + curve.b) * x + curve.c;
-}
-
 // The first x in [low, high] where the predicate, false before and true from
 // there on, holds; high + 1 when it never does.
 template <typename Predicate>
-qint64 firstWhere(qint64 low, qint64 high, Predicate predicate)
+qint64 firstWhere(qint64 low, qint64 high, Predicate holds)
 {
     ++high;
     while (low < high) {
         const qint64 middle = low + (high - low) / 2;
-        if (predicate(middle))
+        if (holds(middle))
             high = middle;
         else
             low = middle + 1;
@@ -36,48 +28,63 @@ qint64 firstWhere(qint64 low, qint64 high, Predicate predicate)
     return low;
 }
 
-// The same, searched outward from a guess in steps that double, so that a
-// good guess costs two or three evaluations and a bad one a bisection.
+// The same, for a guess that is usually right: two evaluations confirm it,
+// and only a wrong guess is searched outward from in steps that double.
 template <typename Predicate>
-qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate predicate)
+qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate holds)
 {
-    const qint64 start = std::isfinite(guess) ? qint64(qBound(double(low), std::floor(guess), double(high) + 1)) : low;
-    if (start <= high && predicate(start)) {
-        qint64 known = start; // the predicate holds here
+    if (low > high)
+        return low;
+    const qint64 start = std::isnan(guess) ? low : qint64(qBound(double(low), std::ceil(guess), double(high)));
+    // Both evaluated at once: whether the guess is right, not how, is what
+    // the branch depends on.
+    const bool here = holds(start);
+    const bool before = (start > low) & holds(start - 1);
+    if (here & !before)
+        return start;
+    qint64 known = start;
+    if (here) {
         for (qint64 step = 1;; step *= 2) {
             const qint64 probe = known - step;
             if (probe < low)
-                return firstWhere(low, known - 1, predicate);
-            if (!predicate(probe))
-                return firstWhere(probe + 1, known - 1, predicate);
+                return firstWhere(low, known - 1, holds);
+            if (!holds(probe))
+                return firstWhere(probe + 1, known - 1, holds);
             known = probe;
         }
     }
-    qint64 known = start; // the predicate fails below here
     for (qint64 step = 1;; step *= 2) {
         const qint64 probe = known + step;
         if (probe > high)
-            return firstWhere(known + 1, high, predicate);
-        if (predicate(probe))
-            return firstWhere(known + 1, probe - 1, predicate);
+            return firstWhere(known + 1, high, holds);
+        if (holds(probe))
+            return firstWhere(known + 1, probe - 1, holds);
         known = probe;
     }
 }
 
-// Where a x^2 + b x + c crosses the level, estimated in double on the side of
-// the apex given by rising; NaN when it does not cross.
-double crossing(const Parabola &curve, double level, bool rising)
+// The curve as sign * (a x^2 + b x + c) with a <= 0, and b >= 0 when a is 0:
+// a curve opening upward, or a falling line, is taken with its coefficients
+// negated. The values then rise up to the apex and fall after it, and one set
+// of searches serves every shape.
+struct Cap
 {
-    const double a = curve.a;
-    const double b = curve.b;
-    const double c = curve.c - level;
-    if (a == 0)
-        return -c / b;
-    const double root = std::sqrt(b * b - 4 * a * c);
-    // Left of the apex a rising curve opens downward and a falling one upward.
-    const bool leftOfApex = rising == (a < 0);
-    return (-b + (leftOfApex == (a > 0) ? -root : root)) / (2 * a);
-}
+    explicit Cap(const Parabola &curve)
+        : sign(curve.a > 0 || (curve.a == 0 && curve.b < 0) ? -1 : 1)
+        , a(sign * qint64(curve.a))
+        , b(sign * qint64(curve.b))
+        , c(sign * qint64(curve.c))
+    {
+    }
+
+    // Exact: |a x^2| stays below 2^95 for the columns a view can have.
+    Wide at(qint64 x) const { return (Wide(a) * x + b) * x + c; }
+
+    int sign;
+    qint64 a;
+    qint64 b;
+    qint64 c;
+};
 
 } // namespace
 
@@ -109,35 +116,58 @@ void Parabola::render(Display *display)
     const qint64 first = left;
     const qint64 last = std::max(left, right);
 
-    // y is monotone on either side of the apex, so on each side the columns
-    // whose value lies in [lowest, highest] form one run. Its ends are where
-    // the curve crosses those levels, estimated in floating point and then
-    // settled exactly.
-    const auto plotRun = [&](qint64 from, qint64 to, bool rising) {
-        if (from > to)
-            return;
-        const Wide low = lowest;
-        const Wide high = highest;
-        const auto entered = [&](qint64 x) { return rising ? valueAt(*this, x) >= low : valueAt(*this, x) <= high; };
-        const auto left = [&](qint64 x) { return rising ? valueAt(*this, x) > high : valueAt(*this, x) < low; };
-        const double lowLevel = double(lowest) - 0.5;
-        const double highLevel = double(highest) + 0.5;
-        const qint64 start = firstWhereNear(from, to, crossing(*this, rising ? lowLevel : highLevel, rising), entered);
-        const qint64 end = firstWhereNear(start, to, crossing(*this, rising ? highLevel : lowLevel, rising), left);
-        for (qint64 x = start; x < end; ++x)
-            display->setPoint(float(x), float(qint64(valueAt(*this, x))), red, green, blue);
+    const Cap cap(*this);
+    // The visible values, as the cap sees them. The highest visible value is
+    // below the qint64 maximum and the lowest is kept above its minimum, so
+    // both can be negated.
+    lowest = std::max(lowest, -std::numeric_limits<qint64>::max());
+    const qint64 low = cap.sign > 0 ? lowest : -highest;
+    const qint64 high = cap.sign > 0 ? highest : -lowest;
+    const auto atLeastLow = [&](qint64 x) { return cap.at(x) >= low; };
+    const auto aboveHigh = [&](qint64 x) { return cap.at(x) > high; };
+    const auto atMostHigh = [&](qint64 x) { return cap.at(x) <= high; };
+    const auto belowLow = [&](qint64 x) { return cap.at(x) < low; };
+    // Values are whole numbers, so a run of visible values begins and ends
+    // where the curve crosses a level half a unit outside the visible ones.
+    const double lowLevel = double(low) - 0.5;
+    const double highLevel = double(high) + 0.5;
+
+    const auto plot = [&](qint64 from, qint64 to) {
+        for (qint64 x = from; x < to; ++x)
+            display->setPoint(float(x), float(qint64(cap.sign * cap.at(x))), red, green, blue);
     };
 
-    if (a == 0) {
-        plotRun(first, last, b >= 0);
+    if (cap.a == 0) {
+        // A line rising from left to right (or level).
+        const double slope = double(cap.b);
+        const qint64 start = firstWhereNear(first, last, (lowLevel - double(cap.c)) / slope, atLeastLow);
+        plot(start, firstWhereNear(start, last, (highLevel - double(cap.c)) / slope, aboveHigh));
         return;
     }
-    // The step y(x + 1) - y(x) = a (2x + 1) + b changes sign once, at the apex.
-    const double apexGuess = -double(b) / (2.0 * a) - 0.5;
-    const qint64 apex = std::min(last, firstWhereNear(first, last, apexGuess, [&](qint64 x) {
-        const Wide step = Wide(a) * (2 * Wide(x) + 1) + b;
-        return a < 0 ? step <= 0 : step >= 0;
-    }));
-    plotRun(first, apex, a < 0);
-    plotRun(apex + 1, last, a > 0);
+
+    // The step at(x + 1) - at(x) = a (2x + 1) + b turns from positive to not
+    // positive at the apex, the highest value; its columns split into a rising
+    // run up to the apex and a falling one after it.
+    const double apexX = -double(cap.b) / (2.0 * double(cap.a));
+    const qint64 apex = std::min(last, firstWhereNear(first, last, apexX - 0.5, [&](qint64 x) {
+                                     return Wide(cap.a) * (2 * Wide(x) + 1) + cap.b <= 0;
+                                 }));
+    const Wide peak = cap.at(apex);
+    if (peak < low)
+        return;
+    // Where the curve meets a level, x = apexX -/+ halfWidth(level).
+    const auto halfWidth = [&](double level) {
+        const double discriminant = double(cap.b) * double(cap.b) - 4.0 * double(cap.a) * (double(cap.c) - level);
+        return std::sqrt(discriminant) / (-2.0 * double(cap.a));
+    };
+    const double lowHalf = halfWidth(lowLevel);
+    // When the peak is visible, every value from the low crossing on the left
+    // to the one on the right is.
+    const bool peakVisible = peak <= high;
+    const double highHalf = peakVisible ? 0.0 : halfWidth(highLevel);
+
+    const qint64 riseStart = firstWhereNear(first, apex, apexX - lowHalf, atLeastLow);
+    plot(riseStart, peakVisible ? apex + 1 : firstWhereNear(riseStart, apex, apexX - highHalf, aboveHigh));
+    const qint64 fallStart = peakVisible ? apex + 1 : firstWhereNear(apex + 1, last, apexX + highHalf, atMostHigh);
+    plot(fallStart, firstWhereNear(fallStart, last, apexX + lowHalf, belowLow));
 }

@@ -61,56 +61,22 @@ void Display::fill(int colour)
     image->fill(uint(colour));
 }
 
-void Display::setPoint(float x, float y)
+void Display::plotBlock(double column, double row, QRgb colour)
 {
-    plot(x, y, 0xFFFFFFFFu);
-}
-
-void Display::setPoint(float x, float y, int r, int g, int b)
-{
-    plot(x, y, 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF));
-}
-
-inline double Display::powerOfTen() const
-{
-    // resolution is a public field that may change between any two calls.
-    if (resolution != powerResolution) {
-        powerResolution = resolution;
-        power = std::pow(10.0, double(resolution));
-    }
-    return power;
-}
-
-inline bool Display::anchorRow(double y, double p, int *row) const
-{
-    return truncateToInt((double(height) + (double(yOffset) - y * p * scale)) + (-1.0), row);
-}
-
-void Display::plot(float x, float y, QRgb colour)
-{
-    const double p = powerOfTen();
-    int column;
-    int row;
-    if (!truncateToInt(double(x) * p * scale - xOffset, &column) || !anchorRow(double(y), p, &row))
+    int left;
+    int top;
+    if (!truncateToInt(column, &left) || !truncateToInt(row, &top))
         return;
-
     // The block grows right and down from its anchor. It is clipped to columns
     // 1 .. width - 1 and rows 1 .. height - 1 before the loop, so a point never
     // costs more than its visible part; column 0 and row 0 are never written.
-    const int left = std::max(column, 1);
-    const int right = int(std::min<qint64>(qint64(column) + scale, width));
-    const int top = std::max(row, 1);
-    const int bottom = int(std::min<qint64>(qint64(row) + scale, height));
-    if (left >= right)
+    const int right = int(std::min<qint64>(qint64(left) + scale, width));
+    const int bottom = int(std::min<qint64>(qint64(top) + scale, height));
+    left = std::max(left, 1);
+    top = std::max(top, 1);
+    if (left >= right || top >= bottom)
         return;
-    // scanLine() would check for sharing on every row of every point; the
-    // pixel pointer is taken once and taken again only when the image has
-    // been replaced or shared since.
-    if (image->constBits() != pixels || !image->isDetached()) {
-        pixels = image->bits();
-        stride = image->bytesPerLine();
-    }
-    uchar *line = pixels + qsizetype(top) * stride;
+    uchar *line = writablePixels() + qsizetype(top) * stride;
     for (int r = top; r < bottom; ++r, line += stride)
         std::fill(reinterpret_cast<QRgb *>(line) + left, reinterpret_cast<QRgb *>(line) + right, colour);
 }
@@ -126,9 +92,9 @@ void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) cons
 
 qint64 Display::anchorRowSaturated(double y, double p) const
 {
-    // Like anchorRow, but rows beyond the int range saturate one past its
-    // ends instead of failing, so that the result falls monotonically as y grows.
-    const double row = (double(height) + (double(yOffset) - y * p * scale)) + (-1.0);
+    // The anchor row truncated, with rows beyond the int range saturated one
+    // past its ends, so that the result falls monotonically as y grows.
+    const double row = anchorRow(y, p);
     if (std::isnan(row)) // 0 * infinity: a power of ten beyond double, where nothing is drawn
         return qint64(INT_MAX) + 1;
     return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(row, 4e9), -4e9))), qint64(INT_MAX) + 1);

@@ -3,7 +3,8 @@
 
 #include <QImage>
 
-#include <array>
+#include <cmath>
+
 #include <memory>
 
 // The view state and the raster in one: maps world points to pixel blocks and
@@ -49,16 +50,21 @@ public:
 
 private:
     void plot(float x, float y, QRgb colour);
+    // The general case of plot: a block of any scale, clipped to the raster.
+    void plotBlock(double column, double row, QRgb colour);
+    // The raster's first scan line, detached from any copy of the image.
+    uchar *writablePixels();
     void allocate(int width, int height);
     // 10^resolution in double, recomputed only when the resolution has changed.
     double powerOfTen() const;
-    // The row of the block anchor for world y, false when it does not convert to int.
-    bool anchorRow(double y, double p, int *row) const;
+    // Where the block of world y is anchored, before truncation to a row.
+    double anchorRow(double y, double p) const { return (double(height) + (double(yOffset) - y * p * scale)) + (-1.0); }
     qint64 anchorRowSaturated(double y, double p) const;
 
     mutable int powerResolution = 0;
     mutable double power = 1.0;
-    // The raster's pixels, as last taken from the image.
+    // The raster's pixels, as last taken from the image; writablePixels()
+    // takes them again when the image has been replaced or shared since.
     uchar *pixels = nullptr;
     qsizetype stride = 0;
 
@@ -66,7 +72,20 @@ private:
     // computed for: every object asks for them on every pass, and they cost
     // divisions and bisections. The fields are public and may change between
     // any two calls, so the view is compared each time.
-    using ViewKey = std::array<int, 6>;
+    struct ViewKey
+    {
+        int resolution;
+        int scale;
+        int xOffset;
+        int yOffset;
+        int width;
+        int height;
+        bool operator==(const ViewKey &other) const
+        {
+            return resolution == other.resolution && scale == other.scale && xOffset == other.xOffset
+                && yOffset == other.yOffset && width == other.width && height == other.height;
+        }
+    };
     struct ViewDerived
     {
         ViewKey view;
@@ -83,6 +102,54 @@ private:
     // A width of -1 matches no view.
     mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0};
 };
+
+inline void Display::setPoint(float x, float y)
+{
+    plot(x, y, 0xFFFFFFFFu);
+}
+
+inline void Display::setPoint(float x, float y, int r, int g, int b)
+{
+    plot(x, y, 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF));
+}
+
+inline double Display::powerOfTen() const
+{
+    // resolution is a public field that may change between any two calls.
+    if (resolution != powerResolution) {
+        powerResolution = resolution;
+        power = std::pow(10.0, double(resolution));
+    }
+    return power;
+}
+
+inline uchar *Display::writablePixels()
+{
+    // scanLine() would check for sharing on every row of every block; the
+    // pointer is taken once and checked with two cheap calls.
+    if (image->constBits() != pixels || !image->isDetached()) {
+        pixels = image->bits();
+        stride = image->bytesPerLine();
+    }
+    return pixels;
+}
+
+// Points are plotted by the thousand on every pass, so the usual one-pixel
+// block is mapped, tested and stored here, where the caller's loop sees it.
+inline void Display::plot(float x, float y, QRgb colour)
+{
+    const double p = powerOfTen();
+    const double column = double(x) * p * scale - xOffset;
+    const double row = anchorRow(double(y), p);
+    if (scale != 1) {
+        plotBlock(column, row, colour);
+        return;
+    }
+    // Truncated toward zero, the pixel lies in columns 1 .. width - 1 and rows
+    // 1 .. height - 1 exactly when these hold; NaN fails them.
+    if (column >= 1.0 && column < double(width) && row >= 1.0 && row < double(height))
+        reinterpret_cast<QRgb *>(writablePixels() + qsizetype(row) * stride)[qsizetype(column)] = colour;
+}
 
 // A world point as the console reports it: "x,y\n", each coordinate widened
 // to double and written in 'g' format with six significant digits.

@@ -40,12 +40,13 @@ void DisplayWidget::render()
         displayObjects.at(i)->render(display.get());
 
     if (showCrossHairs && !display->image->isNull()) {
+        // Lines one pixel wide, drawn as the rectangles they cover: the same
+        // pixels as drawLine with a one-pixel pen, without its per-pixel blending.
         QPainter painter(display->image.get());
-        painter.setPen(Qt::yellow);
         const int column = display->width / 2 - 1;
         const int row = display->height / 2 - 1;
-        painter.drawLine(column, 0, column, display->height - 1);
-        painter.drawLine(0, row, display->width - 1, row);
+        painter.fillRect(QRect(column, 0, 1, display->height), Qt::yellow);
+        painter.fillRect(QRect(0, row, display->width, 1), Qt::yellow);
     }
 }
 
