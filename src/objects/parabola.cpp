@@ -12,6 +12,12 @@ namespace {
 
 using Wide = __int128;
 
+// a x^2 + b x + c, exact.
+Wide valueAt(const Parabola &curve, qint64 x)
+{
+    return (Wide(curve.a) * x + curve.b) * x + curve.c;
+}
+
 // The first x in [low, high] where the predicate, false before and true from
 // there on, holds; high + 1 when it never does.
 template <typename Predicate>
@@ -133,41 +139,55 @@ void Parabola::render(Display *display)
     const double highLevel = double(high) + 0.5;
 
     const auto plot = [&](qint64 from, qint64 to) {
-        for (qint64 x = from; x < to; ++x)
-            display->setPoint(float(x), float(qint64(cap.sign * cap.at(x))), red, green, blue);
+        // Local copies: the fields would be read again after every store
+        // into the raster, which might alias them.
+        const int r = red;
+        const int g = green;
+        const int b = blue;
+        // The value steps by a (2x + 1) + b from x to x + 1, and the step by 2a.
+        Wide value = valueAt(*this, from);
+        Wide step = Wide(this->a) * (2 * Wide(from) + 1) + this->b;
+        const Wide stepChange = 2 * Wide(this->a);
+        for (qint64 x = from; x < to; ++x) {
+            display->setPoint(float(x), float(qint64(value)), r, g, b);
+            value += step;
+            step += stepChange;
+        }
     };
 
+    // A run's visible columns end where the values leave the visible ones;
+    // before its start they lie on the other side, so each end is searched
+    // for over the whole run, independently of the start.
     if (cap.a == 0) {
         // A line rising from left to right (or level).
         const double slope = double(cap.b);
-        const qint64 start = firstWhereNear(first, last, (lowLevel - double(cap.c)) / slope, atLeastLow);
-        plot(start, firstWhereNear(start, last, (highLevel - double(cap.c)) / slope, aboveHigh));
+        plot(firstWhereNear(first, last, (lowLevel - double(cap.c)) / slope, atLeastLow),
+             firstWhereNear(first, last, (highLevel - double(cap.c)) / slope, aboveHigh));
         return;
     }
 
     // The step at(x + 1) - at(x) = a (2x + 1) + b turns from positive to not
     // positive at the apex, the highest value; its columns split into a rising
-    // run up to the apex and a falling one after it.
-    const double apexX = -double(cap.b) / (2.0 * double(cap.a));
+    // run up to the apex and a falling one after it. The crossings of a level
+    // lie at apexX -/+ sqrt(b^2 - 4a (c - level)) / -2a.
+    const double inverse = 1.0 / (-2.0 * double(cap.a));
+    const double apexX = double(cap.b) * inverse;
+    const auto halfWidth = [&](double level) {
+        return std::sqrt(double(cap.b) * double(cap.b) - 4.0 * double(cap.a) * (double(cap.c) - level)) * inverse;
+    };
+    const double lowHalf = halfWidth(lowLevel);
+    const double highHalf = halfWidth(highLevel);
     const qint64 apex = std::min(last, firstWhereNear(first, last, apexX - 0.5, [&](qint64 x) {
                                      return Wide(cap.a) * (2 * Wide(x) + 1) + cap.b <= 0;
                                  }));
     const Wide peak = cap.at(apex);
     if (peak < low)
         return;
-    // Where the curve meets a level, x = apexX -/+ halfWidth(level).
-    const auto halfWidth = [&](double level) {
-        const double discriminant = double(cap.b) * double(cap.b) - 4.0 * double(cap.a) * (double(cap.c) - level);
-        return std::sqrt(discriminant) / (-2.0 * double(cap.a));
-    };
-    const double lowHalf = halfWidth(lowLevel);
-    // When the peak is visible, every value from the low crossing on the left
-    // to the one on the right is.
+    // When the peak is visible, so is every value from the low crossing on the
+    // left to the one on the right.
     const bool peakVisible = peak <= high;
-    const double highHalf = peakVisible ? 0.0 : halfWidth(highLevel);
-
-    const qint64 riseStart = firstWhereNear(first, apex, apexX - lowHalf, atLeastLow);
-    plot(riseStart, peakVisible ? apex + 1 : firstWhereNear(riseStart, apex, apexX - highHalf, aboveHigh));
-    const qint64 fallStart = peakVisible ? apex + 1 : firstWhereNear(apex + 1, last, apexX + highHalf, atMostHigh);
-    plot(fallStart, firstWhereNear(fallStart, last, apexX + lowHalf, belowLow));
+    plot(firstWhereNear(first, apex, apexX - lowHalf, atLeastLow),
+         peakVisible ? apex + 1 : firstWhereNear(first, apex, apexX - highHalf, aboveHigh));
+    plot(peakVisible ? apex + 1 : firstWhereNear(apex + 1, last, apexX + highHalf, atMostHigh),
+         firstWhereNear(apex + 1, last, apexX + lowHalf, belowLow));
 }

@@ -44,8 +44,10 @@ void Display::allocate(int width, int height)
     this->width = std::max(width, 0);
     this->height = std::max(height, 0);
     image = std::make_unique<QImage>(this->width, this->height, QImage::Format_ARGB32);
-    // The new pixels may well sit where the old ones were.
+    // The new pixels may well sit where the old ones were; a pass that resizes
+    // its display plots the rest of it with the checks.
     pixels = nullptr;
+    pixelsHeld = false;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -54,6 +56,19 @@ void Display::allocate(int width, int height)
         this->height = 0;
     }
     image->fill(0xFFFFFFFFu);
+}
+
+Display::Pass::Pass(Display *display)
+    : display(display)
+{
+    display->pixels = display->image->bits();
+    display->stride = display->image->bytesPerLine();
+    display->pixelsHeld = true;
+}
+
+Display::Pass::~Pass()
+{
+    display->pixelsHeld = false;
 }
 
 void Display::fill(int colour)

@@ -40,6 +40,24 @@ public:
     // would land above or below the raster.
     bool visibleYRange(qint64 *lowest, qint64 *highest) const;
 
+    // A render pass, while it lasts. Between two setPoint calls the image
+    // may have been shared or replaced, so each call asks the image whether
+    // its pixels are still where they were and unshared, which costs about as
+    // much as the plotting itself. Within a pass the objects only plot, and
+    // nothing copies, replaces or paints on the image: the pixels are taken
+    // once, when the pass begins, and every setPoint writes through them.
+    class Pass
+    {
+    public:
+        explicit Pass(Display *display);
+        ~Pass();
+        Pass(const Pass &) = delete;
+        Pass &operator=(const Pass &) = delete;
+
+    private:
+        Display *display;
+    };
+
     std::unique_ptr<QImage> image;
     int scale = 1;
     int resolution = 0;
@@ -64,9 +82,11 @@ private:
     mutable int powerResolution = 0;
     mutable double power = 1.0;
     // The raster's pixels, as last taken from the image; writablePixels()
-    // takes them again when the image has been replaced or shared since.
+    // takes them again when the image has been replaced or shared since,
+    // unless a pass holds them.
     uchar *pixels = nullptr;
     qsizetype stride = 0;
+    bool pixelsHeld = false;
 
     // The screen bounds and the visible rows of the view they were last
     // computed for: every object asks for them on every pass, and they cost
@@ -126,8 +146,8 @@ inline double Display::powerOfTen() const
 inline uchar *Display::writablePixels()
 {
     // scanLine() would check for sharing on every row of every block; the
-    // pointer is taken once and checked with two cheap calls.
-    if (image->constBits() != pixels || !image->isDetached()) {
+    // pointer is taken once and checked with two calls.
+    if (!pixelsHeld && (image->constBits() != pixels || !image->isDetached())) {
         pixels = image->bits();
         stride = image->bytesPerLine();
     }
@@ -139,12 +159,13 @@ inline uchar *Display::writablePixels()
 inline void Display::plot(float x, float y, QRgb colour)
 {
     const double p = powerOfTen();
-    const double column = double(x) * p * scale - xOffset;
-    const double row = anchorRow(double(y), p);
     if (scale != 1) {
-        plotBlock(column, row, colour);
+        plotBlock(double(x) * p * scale - xOffset, anchorRow(double(y), p), colour);
         return;
     }
+    // The products with a scale of 1 are left out: multiplying by 1 is exact.
+    const double column = double(x) * p - xOffset;
+    const double row = (double(height) + (double(yOffset) - double(y) * p)) + (-1.0);
     // Truncated toward zero, the pixel lies in columns 1 .. width - 1 and rows
     // 1 .. height - 1 exactly when these hold; NaN fails them.
     if (column >= 1.0 && column < double(width) && row >= 1.0 && row < double(height))

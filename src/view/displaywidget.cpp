@@ -35,9 +35,12 @@ DisplayWidget::~DisplayWidget()
 void DisplayWidget::render()
 {
     display->fill(Background);
-    // The length is read on every step, as an object may be added meanwhile.
-    for (int i = 0; i < displayObjects.count(); ++i)
-        displayObjects.at(i)->render(display.get());
+    {
+        const Display::Pass pass(display.get());
+        // The length is read on every step, as an object may be added meanwhile.
+        for (int i = 0; i < displayObjects.count(); ++i)
+            displayObjects.at(i)->render(display.get());
+    }
 
     if (showCrossHairs && !display->image->isNull()) {
         // Lines one pixel wide, drawn as the rectangles they cover: the same
