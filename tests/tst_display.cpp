@@ -48,6 +48,14 @@ QString firstDifference(const Display &display, const std::vector<QRgb> &expecte
     return QString();
 }
 
+// Ways the image can be shared or replaced before points are plotted.
+enum class Sharing {
+    CopyBeforeFirstPoint,
+    CopyBetweenPoints,
+    CopyBeforePass,
+    ImageReplaced,
+    ResizedWithinPass,
+};
 bool truncationFitsInInt(double value)
 {
     return std::isfinite(value) && std::trunc(value) >= double(INT_MIN)
@@ -189,6 +197,8 @@ Observed observe(const Display &display)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Sharing)
+
 Q_DECLARE_METATYPE(View)
 
 class TestDisplay : public QObject
@@ -217,6 +227,8 @@ private slots:
     void visibleYRangeMatchesPlotting();
     void fieldChangesTakeEffect_data();
     void fieldChangesTakeEffect();
+    void plottingLeavesOtherImagesAlone_data();
+    void plottingLeavesOtherImagesAlone();
 };
 
 void TestDisplay::construction_data()
@@ -898,6 +910,68 @@ void TestDisplay::fieldChangesTakeEffect()
     }
     const QString difference = firstDifference(changed, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestDisplay::plottingLeavesOtherImagesAlone_data()
+{
+    QTest::addColumn<Sharing>("sharing");
+
+    QTest::newRow("copy taken before the first point") << Sharing::CopyBeforeFirstPoint;
+    QTest::newRow("copy taken between two points") << Sharing::CopyBetweenPoints;
+    QTest::newRow("copy taken before a pass") << Sharing::CopyBeforePass;
+    QTest::newRow("image replaced by a larger one") << Sharing::ImageReplaced;
+    QTest::newRow("display resized within a pass") << Sharing::ResizedWithinPass;
+}
+
+// Points go into the display's current image, never into a copy of it or
+// into pixels it no longer holds.
+void TestDisplay::plottingLeavesOtherImagesAlone()
+{
+    QFETCH(Sharing, sharing);
+
+    // At the initial view world (x, y) is pixel (x, height - 1 - y).
+    Display display(10, 10);
+    display.fill(int(Black));
+    display.setPoint(2, 2);
+    QImage copy;
+    switch (sharing) {
+    case Sharing::CopyBeforeFirstPoint:
+        copy = *display.image;
+        display.setPoint(5, 5);
+        break;
+    case Sharing::CopyBetweenPoints:
+        display.setPoint(6, 6);
+        copy = *display.image;
+        display.setPoint(5, 5);
+        break;
+    case Sharing::CopyBeforePass: {
+        copy = *display.image;
+        const Display::Pass pass(&display);
+        display.setPoint(5, 5);
+        break;
+    }
+    case Sharing::ImageReplaced:
+        copy = *display.image;
+        display.image = std::make_unique<QImage>(30, 30, QImage::Format_ARGB32);
+        display.image->fill(Black);
+        display.width = 30;
+        display.height = 30;
+        display.setPoint(5, 25);
+        break;
+    case Sharing::ResizedWithinPass: {
+        copy = *display.image;
+        const Display::Pass pass(&display);
+        display.resize(30, 30);
+        display.fill(int(Black));
+        display.setPoint(5, 25);
+        break;
+    }
+    }
+
+    QCOMPARE(copy.size(), QSize(10, 10));
+    QCOMPARE(copy.pixel(5, 4), Black);
+    QCOMPARE(copy.pixel(2, 7), White);
+    QCOMPARE(display.image->pixel(5, display.height - 1 - (display.height == 10 ? 5 : 25)), White);
 }
 
 QTEST_GUILESS_MAIN(TestDisplay)
