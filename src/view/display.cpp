@@ -96,15 +96,6 @@ void Display::plotBlock(double column, double row, QRgb colour)
         std::fill(reinterpret_cast<QRgb *>(line) + left, reinterpret_cast<QRgb *>(line) + right, colour);
 }
 
-void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const
-{
-    const ViewDerived &view = derived();
-    *top = view.top;
-    *bottom = view.bottom;
-    *left = view.left;
-    *right = view.right;
-}
-
 qint64 Display::anchorRowSaturated(double y, double p) const
 {
     // The anchor row truncated, with rows beyond the int range saturated one
@@ -115,19 +106,9 @@ qint64 Display::anchorRowSaturated(double y, double p) const
     return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(row, 4e9), -4e9))), qint64(INT_MAX) + 1);
 }
 
-bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
-{
-    const ViewDerived &view = derived();
-    *lowest = view.lowest;
-    *highest = view.highest;
-    return view.anyRow;
-}
-
-const Display::ViewDerived &Display::derived() const
+const Display::ViewDerived &Display::deriveView() const
 {
     const ViewKey key = viewKey();
-    if (cache.view == key)
-        return cache;
     const double p = powerOfTen();
     // The anchor row falls as y grows, so the visible y form one interval.
     // Its ends are found by bisection over all of qint64: the lowest y whose

@@ -119,6 +119,8 @@ private:
     };
     ViewKey viewKey() const { return {resolution, scale, xOffset, yOffset, width, height}; }
     const ViewDerived &derived() const;
+    // Computes the derived values of the current view into the cache.
+    const ViewDerived &deriveView() const;
     // A width of -1 matches no view.
     mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0};
 };
@@ -152,6 +154,28 @@ inline uchar *Display::writablePixels()
         stride = image->bytesPerLine();
     }
     return pixels;
+}
+
+inline const Display::ViewDerived &Display::derived() const
+{
+    return cache.view == viewKey() ? cache : deriveView();
+}
+
+inline void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const
+{
+    const ViewDerived &view = derived();
+    *top = view.top;
+    *bottom = view.bottom;
+    *left = view.left;
+    *right = view.right;
+}
+
+inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
+{
+    const ViewDerived &view = derived();
+    *lowest = view.lowest;
+    *highest = view.highest;
+    return view.anyRow;
 }
 
 // Points are plotted by the thousand on every pass, so the usual one-pixel
