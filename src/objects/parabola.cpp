@@ -168,18 +168,22 @@ void Parabola::render(Display *display)
 
     // The step at(x + 1) - at(x) = a (2x + 1) + b turns from positive to not
     // positive at the apex, the highest value; its columns split into a rising
-    // run up to the apex and a falling one after it. The crossings of a level
-    // lie at apexX -/+ sqrt(b^2 - 4a (c - level)) / -2a.
-    const double inverse = 1.0 / (-2.0 * double(cap.a));
+    // run up to the apex and a falling one after it. With A = -a > 0 the apex
+    // is the least x with x >= (b - A) / 2A. Numerator and denominator are
+    // whole numbers below 2^33 in size, so the quotient, rounded to double,
+    // is exact when it is a whole number and otherwise stays further than
+    // 1 / 2A from one, far more than its rounding error: its ceiling is exact.
+    const double twiceA = -2.0 * double(cap.a);
+    const double apexCeiling = std::ceil((double(cap.b) + double(cap.a)) / twiceA);
+    const qint64 apex = qint64(qBound(double(first), apexCeiling, double(last)));
+    // The crossings of a level lie at apexX -/+ sqrt(b^2 - 4a (c - level)) / 2A.
+    const double inverse = 1.0 / twiceA;
     const double apexX = double(cap.b) * inverse;
     const auto halfWidth = [&](double level) {
         return std::sqrt(double(cap.b) * double(cap.b) - 4.0 * double(cap.a) * (double(cap.c) - level)) * inverse;
     };
     const double lowHalf = halfWidth(lowLevel);
     const double highHalf = halfWidth(highLevel);
-    const qint64 apex = std::min(last, firstWhereNear(first, last, apexX - 0.5, [&](qint64 x) {
-                                     return Wide(cap.a) * (2 * Wide(x) + 1) + cap.b <= 0;
-                                 }));
     const Wide peak = cap.at(apex);
     if (peak < low)
         return;
