@@ -12,10 +12,12 @@ namespace {
 
 using Wide = __int128;
 
-// a x^2 + b x + c, exact.
-Wide valueAt(const Parabola &curve, qint64 x)
+// (a x + b) x + c, exact for coefficients of int size and columns within one
+// of the int range: a x + b then stays below 2^63 in size, and only the
+// second product needs 128 bits.
+Wide valueAt(qint64 a, qint64 b, qint64 c, qint64 x)
 {
-    return (Wide(curve.a) * x + curve.b) * x + curve.c;
+    return Wide(a * x + b) * x + c;
 }
 
 // The first x in [low, high] where the predicate, false before and true from
@@ -83,8 +85,7 @@ struct Cap
     {
     }
 
-    // Exact: |a x^2| stays below 2^95 for the columns a view can have.
-    Wide at(qint64 x) const { return (Wide(a) * x + b) * x + c; }
+    Wide at(qint64 x) const { return valueAt(a, b, c, x); }
 
     int sign;
     qint64 a;
@@ -145,7 +146,7 @@ void Parabola::render(Display *display)
         const int g = green;
         const int b = blue;
         // The value steps by a (2x + 1) + b from x to x + 1, and the step by 2a.
-        Wide value = valueAt(*this, from);
+        Wide value = valueAt(this->a, this->b, this->c, from);
         Wide step = Wide(this->a) * (2 * Wide(from) + 1) + this->b;
         const Wide stepChange = 2 * Wide(this->a);
         for (qint64 x = from; x < to; ++x) {
