@@ -43,9 +43,10 @@ public:
     // A render pass, while it lasts. Between two setPoint calls the image
     // may have been shared or replaced, so each call asks the image whether
     // its pixels are still where they were and unshared, which costs about as
-    // much as the plotting itself. Within a pass the objects only plot, and
-    // nothing copies, replaces or paints on the image: the pixels are taken
-    // once, when the pass begins, and every setPoint writes through them.
+    // much as the plotting itself. Within a pass the objects only plot: they
+    // change no field, and nothing copies, replaces or paints on the image.
+    // So the pixels are taken once, when the pass begins, and every setPoint
+    // writes through them; at scale 1 the view is taken in double as well.
     class Pass
     {
     public:
@@ -87,6 +88,17 @@ private:
     uchar *pixels = nullptr;
     qsizetype stride = 0;
     bool pixelsHeld = false;
+    // The view of a pass at scale 1, ready for the one-pixel mapping.
+    struct HeldView
+    {
+        bool active;
+        double power;
+        double xOffset;
+        double yOffset;
+        double width;
+        double height;
+    };
+    HeldView held = {false, 1.0, 0.0, 0.0, 0.0, 0.0};
 
     // The screen bounds and the visible rows of the view they were last
     // computed for: every object asks for them on every pass, and they cost
@@ -182,6 +194,14 @@ inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
 // block is mapped, tested and stored here, where the caller's loop sees it.
 inline void Display::plot(float x, float y, QRgb colour)
 {
+    if (held.active) {
+        // The same arithmetic as below, on the pass's copy of the view.
+        const double column = double(x) * held.power - held.xOffset;
+        const double row = (held.height + (held.yOffset - double(y) * held.power)) + (-1.0);
+        if (column >= 1.0 && column < held.width && row >= 1.0 && row < held.height)
+            reinterpret_cast<QRgb *>(pixels + qsizetype(row) * stride)[qsizetype(column)] = colour;
+        return;
+    }
     const double p = powerOfTen();
     if (scale != 1) {
         plotBlock(double(x) * p * scale - xOffset, anchorRow(double(y), p), colour);
