@@ -417,7 +417,8 @@ int main(int argc, char **argv)
         printRatio(collector, std::string(scene.name) + " / fill", name, "fill",
                    &scene == &hugeBlocks ? "none, see the block floor" : "<= 3");
         printRatio(collector, std::string(scene.name) + " / straightforward",
-                   name, std::string("reference render/") + scene.name, "< 1");
+                   name, std::string("reference render/") + scene.name,
+                   &scene == &hugeBlocks ? "none, its blocks go through the real setPoint" : "none");
     }
     printRatio(collector, "S6 / (fill + copy per visible block)", std::string("render/") + hugeBlocks.name,
                "block floor/S6", "<= 1");
