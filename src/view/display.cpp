@@ -48,7 +48,7 @@ void Display::allocate(int width, int height)
     // its display plots the rest of it with the checks.
     pixels = nullptr;
     pixelsHeld = false;
-    held.active = false;
+    heldView.valid = false;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -65,18 +65,18 @@ Display::Pass::Pass(Display *display)
     display->pixels = display->image->bits();
     display->stride = display->image->bytesPerLine();
     display->pixelsHeld = true;
-    display->held = {display->scale == 1,
-                     display->powerOfTen(),
-                     double(display->xOffset),
-                     double(display->yOffset),
-                     double(display->width),
-                     double(display->height)};
+    display->heldView = {display->scale == 1,
+                         display->powerOfTen(),
+                         double(display->xOffset),
+                         double(display->yOffset),
+                         double(display->width),
+                         double(display->height)};
 }
 
 Display::Pass::~Pass()
 {
     display->pixelsHeld = false;
-    display->held.active = false;
+    display->heldView.valid = false;
 }
 
 void Display::fill(int colour)

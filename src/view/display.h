@@ -88,17 +88,18 @@ private:
     uchar *pixels = nullptr;
     qsizetype stride = 0;
     bool pixelsHeld = false;
-    // The view of a pass at scale 1, ready for the one-pixel mapping.
+    // The view of a pass, in double for the one-pixel mapping; valid while a
+    // pass at scale 1 lasts.
     struct HeldView
     {
-        bool active;
+        bool valid;
         double power;
         double xOffset;
         double yOffset;
         double width;
         double height;
     };
-    HeldView held = {false, 1.0, 0.0, 0.0, 0.0, 0.0};
+    HeldView heldView = {false, 1.0, 0.0, 0.0, 0.0, 0.0};
 
     // The screen bounds and the visible rows of the view they were last
     // computed for: every object asks for them on every pass, and they cost
@@ -194,11 +195,11 @@ inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
 // block is mapped, tested and stored here, where the caller's loop sees it.
 inline void Display::plot(float x, float y, QRgb colour)
 {
-    if (held.active) {
+    if (heldView.valid) {
         // The same arithmetic as below, on the pass's copy of the view.
-        const double column = double(x) * held.power - held.xOffset;
-        const double row = (held.height + (held.yOffset - double(y) * held.power)) + (-1.0);
-        if (column >= 1.0 && column < held.width && row >= 1.0 && row < held.height)
+        const double column = double(x) * heldView.power - heldView.xOffset;
+        const double row = (heldView.height + (heldView.yOffset - double(y) * heldView.power)) + (-1.0);
+        if (column >= 1.0 && column < heldView.width && row >= 1.0 && row < heldView.height)
             reinterpret_cast<QRgb *>(pixels + qsizetype(row) * stride)[qsizetype(column)] = colour;
         return;
     }
