@@ -707,6 +707,9 @@ const char *scanPlainField(const char *p, float *value)
 // others by the line reader.
 const char *addCompleteLine(const char *p, LineReader *lines, std::vector<DataPoint> *points)
 {
+    // The next line is found apart from the scan of this one, so that the
+    // scans of successive lines need not wait for each other.
+    const char *next = static_cast<const char *>(rawmemchr(p, '\n')) + 1;
     float x;
     float y;
     if (*p != '#') {
@@ -715,11 +718,10 @@ const char *addCompleteLine(const char *p, LineReader *lines, std::vector<DataPo
             const char *q = scanPlainField(comma + 1, &y);
             if (q && (*q == '\n' || (*q == '\r' && q[1] == '\n'))) {
                 points->push_back({x, y});
-                return q + (*q == '\n' ? 1 : 2);
+                return next;
             }
         }
     }
-    const char *next = static_cast<const char *>(rawmemchr(p, '\n')) + 1;
     lines->add(p, next);
     return next;
 }
