@@ -115,7 +115,8 @@ void Parabola::render(Display *display)
     display->getScreenBounds(&top, &bottom, &left, &right);
     // Every column from left to right, and the left one even when it is not
     // below the right one; but only the columns whose value can land on the
-    // raster are computed and plotted.
+    // raster are computed and plotted. Values are exact: beyond the int range
+    // they do not wrap back into the view.
     qint64 lowest;
     qint64 highest;
     if (!display->visibleYRange(&lowest, &highest))
