@@ -4,7 +4,6 @@
 #include <QImage>
 
 #include <cmath>
-
 #include <memory>
 
 // The view state and the raster in one: maps world points to pixel blocks and
