@@ -115,12 +115,18 @@ QByteArray quarterLines(int first, int last)
     return numberedLines("%d,-%d/4\n", first, last);
 }
 
-Points quarterPoints(int count)
+// The points (i, i * slope) for i from 0 to count - 1.
+Points numberedPoints(int count, float slope)
 {
     Points points;
     for (int i = 0; i < count; ++i)
-        points.push_back({float(i), -float(i) / 4.0f});
+        points.push_back({float(i), float(i) * slope});
     return points;
+}
+
+Points quarterPoints(int count)
+{
+    return numberedPoints(count, -0.25f);
 }
 
 QByteArray countingLines(int first, int last)
@@ -130,10 +136,7 @@ QByteArray countingLines(int first, int last)
 
 Points countingPoints(int count)
 {
-    Points points;
-    for (int i = 0; i < count; ++i)
-        points.push_back({float(i), float(i)});
-    return points;
+    return numberedPoints(count, 1.0f);
 }
 
 // Bytes drawn from the given ones, with a fixed seed.

@@ -535,6 +535,16 @@ class Session:
         menu = self.open_menu(title)
         menu.click(entry)
 
+    def load_file(self, path):
+        """Loads a point file as a user does: DisplayObjects, Data..., the
+        path typed into the file dialog and Return."""
+        self.choose("DisplayObjects", "Data...")
+        dialog = self.wait_window("Open CSV File")
+        self.wait_active(dialog)
+        self.type_text(path)
+        self.key("Return")
+        self.wait_window_gone("Open CSV File")
+
     # ------------------------------------------------------------------ console
 
     def console_fields(self):

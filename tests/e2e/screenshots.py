@@ -121,12 +121,7 @@ def main():
         with open(path, "w") as f:
             f.write("# an eight-petalled rose\n")
             f.writelines(f"{x},{y}\n" for x, y in rose(int(centre[0]), int(centre[1])))
-        s.choose("DisplayObjects", "Data...")
-        dialog = s.wait_window("Open CSV File")
-        s.wait_active(dialog)
-        s.type_text(path)
-        s.key("Return")
-        s.wait_window_gone("Open CSV File")
+        s.load_file(path)
         s.wait_log(path + "\nfile opened\nfile closed\n")
         # Zooming keeps the centre, so the rose grows in place.
         s.canvas_keys("equal", "equal")

@@ -25,15 +25,6 @@ SECOND_FILE = "\r\n".join(f"{x},{y}" for x, y in DIAGONAL)
 SECOND_DUMP = "".join(f"{x},{y}\n" for x, y in DIAGONAL)
 
 
-def load(s, path):
-    s.choose("DisplayObjects", "Data...")
-    dialog = s.wait_window("Open CSV File")
-    s.wait_active(dialog)
-    s.type_text(path)
-    s.key("Return")
-    s.wait_window_gone("Open CSV File")
-
-
 def scenario(binary):
     with harness.Session(binary, "dataload") as s:
         canvas = s.canvas()
@@ -46,7 +37,7 @@ def scenario(binary):
             f.write(SECOND_FILE)
 
         step("loading a file prints its path, file opened and file closed")
-        load(s, first)
+        s.load_file(first)
         log = s.wait_log(first + "\nfile opened\nfile closed\n")
         check(log == "Type h for help\n" + first + "\nfile opened\nfile closed\n", f"log {log!r}")
 
@@ -59,7 +50,7 @@ def scenario(binary):
 
         step("a second load, over the factor map, adds a second point set")
         s.choose("DisplayObjects", "FactorMap")
-        load(s, second)
+        s.load_file(second)
         s.wait_log(second + "\nfile opened\nfile closed\n")
         scene.wait_canvas(s, view, [ring, scene.FactorMap(), scene.Points(DIAGONAL)], "both point sets and the lattice")
         s.run_command("dump", FIRST_DUMP + SECOND_DUMP)
