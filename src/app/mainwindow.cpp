@@ -1,19 +1,19 @@
 #include "app/mainwindow.h"
 
+#include "app/consoleplacement.h"
 #include "console/consolewindow.h"
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
+#include "ui_consolewindow.h"
 #include "ui_mainwindow.h"
 #include "view/displaywidget.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,8 +21,6 @@
 
 namespace {
 
-// The console stands this far in from the right edge of the screen.
-constexpr int ConsoleRightMargin = 20;
 // Members of the family of parabolas that the Parabola entry adds.
 constexpr int ParabolaCount = 1000;
 
@@ -60,13 +58,15 @@ MainWindow::MainWindow(QWidget *parent)
     console->display = ui->displayWidget->display.get();
     console->displayWidget = ui->displayWidget;
     console->setWindowFlags(console->windowFlags() | Qt::WindowStaysOnTopHint);
+    // Typing goes to the command line as soon as the console is active. This
+    // comes after the flags: changing them re-creates the window, which then
+    // forgets the widget that had its focus.
+    console->ui->lineEdit->setFocus();
 
     showMaximized();
 
     console->show();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : 0;
-    console->move(screenWidth - console->width() - ConsoleRightMargin, 0);
+    ConsolePlacement::place(console);
     console->init();
 }
 
