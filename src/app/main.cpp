@@ -1,3 +1,4 @@
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    setDesktopIdentity();
     MainWindow window;
     window.show();
     return app.exec();
