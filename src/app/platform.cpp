@@ -1,15 +1,87 @@
 #include "app/platform.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
-#include <cstring>
+namespace {
+
+// The platform the toolkit was built to use when nothing names another.
+const QByteArray DefaultPlatform = QByteArrayLiteral("xcb");
+
+// The toolkit reads "--option" as "-option".
+QByteArray optionName(const QByteArray &argument)
+{
+    return argument.startsWith("--") ? argument.mid(1) : argument;
+}
+
+} // namespace
+
+PlatformEnvironment PlatformEnvironment::current()
+{
+    PlatformEnvironment environment;
+    environment.qpaPlatform = qgetenv("QT_QPA_PLATFORM");
+    environment.sessionType = qgetenv("XDG_SESSION_TYPE");
+    environment.display = qgetenv("DISPLAY");
+    environment.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray runtimeDirectory = qgetenv("XDG_RUNTIME_DIR");
+    environment.defaultWaylandSocket =
+        !runtimeDirectory.isEmpty() && QFileInfo::exists(QFile::decodeName(runtimeDirectory + "/wayland-0"));
+    return environment;
+}
+
+bool displayAvailable(const QList<QByteArray> &arguments, const PlatformEnvironment &environment)
+{
+    QByteArray platform = environment.qpaPlatform;
+    if (platform.isEmpty())
+        platform = environment.sessionType == "wayland" ? "wayland;" + DefaultPlatform : DefaultPlatform;
+
+    // The application object takes its own options, and the value after each,
+    // out of the arguments first; -geometry, -title and -icon are among them
+    // only when X11 is the platform so far.
+    const bool x11First = platform.startsWith("xcb");
+    QList<QByteArray> remaining;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QByteArray option = optionName(arguments.at(i));
+        const bool own = option == "-platform" || option == "-platformpluginpath" || option == "-platformtheme"
+            || option == "-qwindowgeometry" || option == "-qwindowtitle" || option == "-qwindowicon"
+            || (x11First && (option == "-geometry" || option == "-title" || option == "-icon"));
+        if (!own) {
+            remaining.append(arguments.at(i));
+        } else if (++i < arguments.size() && option == "-platform") {
+            platform = arguments.at(i);
+        }
+    }
+    // The X11 plugin then reads its own from what is left; an option without a
+    // value is ignored.
+    QByteArray display;
+    for (int i = 0; i + 1 < remaining.size(); ++i) {
+        const QByteArray option = optionName(remaining.at(i));
+        if (option == "-display")
+            display = remaining.at(++i);
+        else if (option == "-name" || option == "-visual")
+            ++i;
+    }
+
+    // A list of platforms is tried in order; each may carry options after a colon.
+    for (const QByteArray &candidate : platform.split(';')) {
+        const QByteArray name = candidate.split(':').constFirst().toLower();
+        if (name == "xcb") {
+            if (!display.isEmpty() || !environment.display.isEmpty())
+                return true;
+        } else if (name.startsWith("wayland")) {
+            if (!environment.waylandDisplay.isEmpty() || environment.defaultWaylandSocket)
+                return true;
+        } else if (!name.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool displayAvailable(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
-    }
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return displayAvailable(arguments, PlatformEnvironment::current());
 }
