@@ -1,6 +1,8 @@
+#include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "console/consolewindow.h"
 #include "objects/displayobject.h"
+#include "ui_consolewindow.h"
 #include "ui_mainwindow.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
@@ -8,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -112,6 +116,8 @@ private slots:
     void menus();
     void consoleSetUp();
     void consoleOutlivesMainWindow();
+    void commandLineTakesTheKeys();
+    void desktopIdentity();
     void consoleAction_data();
     void consoleAction();
     void factorMap_data();
@@ -202,9 +208,61 @@ void TestMainWindow::consoleSetUp()
     QVERIFY(console->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(console->isVisible());
 
-    // Near the top-right corner, 20 pixels in from the screen's right edge.
+    // Near the top-right corner: the client 20 pixels in from the screen's
+    // right edge, the frame's top at the top. The offscreen platform gives
+    // windows a frame, known once the console has been exposed.
+    QVERIFY(QTest::qWaitForWindowExposed(console));
+    QVERIFY(!console->windowHandle()->frameMargins().isNull());
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
-    QCOMPARE(console->pos(), QPoint(screenWidth - console->width() - 20, 0));
+    QCOMPARE(console->geometry().x(), screenWidth - console->width() - 20);
+    QCOMPARE(console->frameGeometry().top(), 0);
+}
+
+void TestMainWindow::commandLineTakesTheKeys()
+{
+    Session session;
+    ConsoleWindow *console = session.window.console;
+
+    // Typed at once, "h" and Return go to the command line: no click first.
+    console->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(console));
+    QCOMPARE(QApplication::focusWidget(), console->ui->lineEdit);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("h"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(session.log().startsWith(QStringLiteral("Type h for help\n\nhelp/h/?\t")), qPrintable(session.log()));
+
+    // A click on the canvas still gives the canvas the keys.
+    session.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&session.window));
+    QTest::mouseClick(session.canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(QApplication::focusWidget(), session.canvas());
+}
+
+void TestMainWindow::desktopIdentity()
+{
+    setDesktopIdentity();
+    Session session;
+
+    // The desktop finds the running program's entry by its file name and,
+    // on X11, matches the windows to it by their class.
+    const QString entryPath = QStringLiteral(TALLYSCOPE_DESKTOP_ENTRY);
+    QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"), QFileInfo(entryPath).fileName());
+    QFile entry(entryPath);
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("StartupWMClass=") + QCoreApplication::applicationName()),
+             qPrintable(QCoreApplication::applicationName()));
+
+    // Both windows show the icon at every size rendered for the desktop.
+    QList<QSize> sizes;
+    for (const QString &size : QStringLiteral(TALLYSCOPE_ICON_SIZES).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        sizes.append(QSize(size.toInt(), size.toInt()));
+    QVERIFY(!sizes.isEmpty());
+    for (const QWidget *window : {static_cast<QWidget *>(&session.window), static_cast<QWidget *>(session.window.console)}) {
+        QList<QSize> available = window->windowIcon().availableSizes();
+        std::sort(available.begin(), available.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(available, sizes);
+    }
 }
 
 void TestMainWindow::consoleOutlivesMainWindow()
