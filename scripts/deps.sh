@@ -3,7 +3,8 @@
 # every build needs) that this machine does not have yet.
 set -euo pipefail
 
-packages=(cmake make g++ qtbase5-dev "$@")
+# ImageMagick renders the icon that the build compiles into the program.
+packages=(cmake make g++ qtbase5-dev imagemagick "$@")
 missing=()
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
