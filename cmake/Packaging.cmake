@@ -1,12 +1,14 @@
 # Installation and packaging.
 #
 # Everything a desktop needs goes into the Runtime component: the program, its
-# desktop entry, its icon and its AppStream metainfo. The Debian package is made
+# desktop entry, its icon, its AppStream metainfo, its manual page and the
+# package's copyright and changelog files. The Debian package is made
 # from that component alone, so nothing else that some other directory installs
 # (tests, benchmarks, fuzzers, the static libraries) can slip into it.
 include(GNUInstallDirs)
 
 set(TALLYSCOPE_APP_ID org.tallyscope.Tallyscope)
+set(TALLYSCOPE_PACKAGE tallyscope)
 set(TALLYSCOPE_HOMEPAGE https://tallyscope.org)
 set(TALLYSCOPE_PACKAGE_MAINTAINER "The Tallyscope developers <developers@tallyscope.org>"
     CACHE STRING "Maintainer named in the Debian package")
@@ -15,7 +17,25 @@ set(packaging_source ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(packaging_binary ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(icon_svg ${packaging_source}/${TALLYSCOPE_APP_ID}.svg)
 
+# Symbols bound at load time, so that the relocation table can be made
+# read-only before the program runs (Debian's "bindnow" hardening; its
+# compiler already links with -z relro and makes position-independent code).
+target_link_options(tallyscope PRIVATE LINKER:-z,now)
+
 install(TARGETS tallyscope RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# A stripped install (cpack's, or `cmake --install --strip`) also drops the
+# compiler's version notes, as Debian's own packaging tools do.
+if(CMAKE_STRIP)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tallyscope>\"
+                            RESULT_VARIABLE status)
+            if(status)
+                message(FATAL_ERROR \"removing the notes from the program failed: \${status}\")
+            endif()
+        endif()" COMPONENT Runtime)
+endif()
 install(FILES ${packaging_source}/${TALLYSCOPE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
 install(FILES ${icon_svg}
@@ -25,6 +45,46 @@ configure_file(${packaging_source}/${TALLYSCOPE_APP_ID}.metainfo.xml.in
                ${packaging_binary}/${TALLYSCOPE_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${packaging_binary}/${TALLYSCOPE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT Runtime)
+
+# The manual page and the package's changelog are installed compressed, as
+# Debian wants them; -n leaves the name and the time out of the gzip header, so
+# that the same source always gives the same bytes.
+find_program(GZIP_PROGRAM gzip)
+if(NOT GZIP_PROGRAM)
+    message(FATAL_ERROR "gzip not found: it compresses the manual page and the changelog")
+endif()
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${TALLYSCOPE_PACKAGE})
+set(compressed_docs "")
+foreach(doc tallyscope.1 changelog)
+    set(copy ${packaging_binary}/compressed/${doc})
+    add_custom_command(OUTPUT ${copy}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${packaging_source}/${doc} ${copy}
+        COMMAND ${GZIP_PROGRAM} -9nf ${copy}
+        DEPENDS ${packaging_source}/${doc}
+        COMMENT "Compressing ${doc}"
+        VERBATIM)
+    list(APPEND compressed_docs ${copy}.gz)
+endforeach()
+add_custom_target(tallyscope_docs ALL DEPENDS ${compressed_docs})
+install(FILES ${packaging_binary}/compressed/tallyscope.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+install(FILES ${packaging_binary}/compressed/changelog.gz DESTINATION ${doc_dir} COMPONENT Runtime)
+
+# The copyright file in Debian's machine-readable form, its holders and its
+# licence text taken from LICENSE: the text follows the "Copyright (c)" line,
+# one space in on every line and a lone "." standing for an empty one.
+set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license_file})
+file(READ ${license_file} license)
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*)$")
+    message(FATAL_ERROR "${license_file} has no \"Copyright (c)\" line followed by the licence text")
+endif()
+set(license_copyright ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" license_text)
+string(REPLACE "\n" "\n " license_text " ${license_text}")
+string(REPLACE "\n \n" "\n .\n" license_text "${license_text}")
+configure_file(${packaging_source}/copyright.in ${packaging_binary}/copyright @ONLY)
+install(FILES ${packaging_binary}/copyright DESTINATION ${doc_dir} COMPONENT Runtime)
 
 # Bitmap icons for desktops that do not scale the SVG themselves, rendered from
 # it by ImageMagick. Some machines have a `convert` that is not ImageMagick's,
@@ -70,7 +130,7 @@ endif()
 # libraries (dpkg-shlibdeps), so they name the Qt packages of the system it is
 # built on.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tallyscope)
+set(CPACK_PACKAGE_NAME ${TALLYSCOPE_PACKAGE})
 set(CPACK_PACKAGE_VENDOR "The Tallyscope developers")
 set(CPACK_PACKAGE_CONTACT ${TALLYSCOPE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_HOMEPAGE_URL ${TALLYSCOPE_HOMEPAGE})
