@@ -27,3 +27,14 @@ expect_files() {
     [[ $actual == "$expected" ]] ||
         fail "files under $root differ from the expected layout:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 }
+
+# Builds the Debian package with cpack from a CPack configuration into a work
+# directory of its own and sets deb to the one package made.
+make_deb() {
+    local config=$1 work=$2 debs
+    cpack --config "$config" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
+        fail "cpack failed:"$'\n'"$(cat "$work/cpack.log")"
+    debs=("$work"/cpack/*.deb)
+    ((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "cpack made ${#debs[@]} packages: ${debs[*]}"
+    deb=${debs[0]}
+}

@@ -20,11 +20,7 @@ platform_notice='^This plugin does not support propagateSizeHints\(\)$'
 
 rm -rf "$work"
 mkdir -p "$work"
-cpack --config "$config" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
-    fail "cpack failed:"$'\n'"$(cat "$work/cpack.log")"
-debs=("$work"/cpack/*.deb)
-((${#debs[@]} == 1)) && [[ -f ${debs[0]} ]] || fail "cpack made ${#debs[@]} packages: ${debs[*]}"
-deb=${debs[0]}
+make_deb "$config" "$work"
 dpkg-deb --info "$deb"
 
 field() { dpkg-deb --field "$deb" "$1"; }
