@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 packages=(libbenchmark-dev
           clang libclang-rt-14-dev llvm
           python3 xvfb openbox xdotool xclip x11-utils imagemagick
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file lintian man-db groff-base python3-debian)
 scripts/deps.sh "${packages[@]}"
 scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 900)
