@@ -172,11 +172,15 @@ class Window:
 class Session:
     """One X server, one window manager and one run of the program."""
 
-    def __init__(self, binary, name):
+    def __init__(self, binary, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), display_argument=False):
+        """screen: the X server's size. display_argument: the program is told
+        its display with -display alone, DISPLAY unset."""
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         check(not missing, "missing tools: " + " ".join(missing) + " (scripts/test.sh installs them)")
         self.binary = os.path.abspath(binary)
         self.name = name
+        self.screen_width, self.screen_height = screen
+        self.display_argument = display_argument
         self.workdir = tempfile.mkdtemp(prefix=f"tallyscope-e2e-{name}-")
         self.evidence = os.path.join(os.getcwd(), "e2e-evidence", name)
         self.processes = []
@@ -212,9 +216,9 @@ class Session:
         check(output == "", "the program printed:\n" + output)
         return False
 
-    def _spawn(self, argv, log, **kwargs):
+    def _spawn(self, argv, log, env=None, **kwargs):
         out = open(os.path.join(self.workdir, log), "wb")
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                                    preexec_fn=_die_with_parent, **kwargs)
         out.close()
         self.processes.append(process)
@@ -238,7 +242,7 @@ class Session:
         read_end, write_end = os.pipe()
         try:
             self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                     f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                                     f"{self.screen_width}x{self.screen_height}x24", "-nolisten", "tcp", "-noreset"],
                                     "xvfb.log", pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
@@ -263,14 +267,25 @@ class Session:
 
     def start(self):
         """Starts the program and waits for its two windows."""
-        self.program = self._spawn([self.binary], "program.log")
+        argv, env = [self.binary], self.env
+        if self.display_argument:
+            argv += ["-display", self.env["DISPLAY"]]
+            env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        self.program = self._spawn(argv, "program.log", env)
         self.main = self.wait_window("Tallyscope")
         self.console = self.wait_window("Console")
-        # The console is placed right after it is shown; wait until it stands still there.
-        wait_for(lambda: self.window(self.console.id).rect.y < 40 and self.window(self.console.id).rect.right
-                 > SCREEN_WIDTH // 2, "the console to move to the top right")
+        # The console is placed when it is shown and again once the window
+        # manager has framed it; wait until it is framed and stands still.
+        def console_settled():
+            before = self.window(self.console.id).rect
+            framed = any(self.frame_extents(self.console.id))
+            time.sleep(0.3)
+            after = self.window(self.console.id).rect
+            return framed and repr(before) == repr(after) and after.y < 60 and after.right > self.screen_width // 2
+
+        wait_for(console_settled, "the console to be framed at the top right")
         wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in self.net_wm_state(self.main.id), "the main window to be maximised")
-        wait_for(lambda: self.window(self.main.id).rect.width == SCREEN_WIDTH, "the main window to take the screen's width")
+        wait_for(lambda: self.window(self.main.id).rect.width == self.screen_width, "the main window to take the screen's width")
         self.main = self.window(self.main.id)
         self.console = self.window(self.console.id)
 

@@ -64,15 +64,15 @@ def scenario(binary):
         check(titles["DisplayObjects"].width > 2 * max(titles["File"].width, titles["Tools"].width),
               f"title widths {titles}")
 
-        step("the console: 441 x 303, 20 pixels in from the right edge, at the top, marked above")
+        step("the console: 441 x 303, 20 pixels in from the right edge, its frame at the top, marked above")
         console = s.window(s.console.id)
         check(console.name == "Console", f"console titled {console.name!r}")
         check((console.rect.width, console.rect.height) == CONSOLE_SIZE, f"console size {console.rect}")
         left, right, top, bottom = s.frame_extents(console.id)
         x = SCREEN_WIDTH - CONSOLE_SIZE[0] - CONSOLE_RIGHT_MARGIN
-        # Either the client or its frame stands where the program put it.
-        check(console.rect.x - left <= x <= console.rect.x, f"console at {console.rect}, frame left {left}, expected x {x}")
-        check(console.rect.y - top <= 0 <= console.rect.y, f"console at {console.rect}, frame top {top}, expected y 0")
+        # The client 20 pixels in from the right edge, the frame's top at the top.
+        check(console.rect.x == x, f"console at {console.rect}, expected x {x}")
+        check(console.rect.y - top == 0, f"console at {console.rect}, frame top {top}: the frame's top is not at y 0")
         check("_NET_WM_STATE_ABOVE" in s.net_wm_state(console.id), f"console state {s.net_wm_state(console.id)}")
 
         step("the log holds the greeting and the command line is empty")

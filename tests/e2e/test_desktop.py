@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The program as a desktop citizen, on two screen sizes: the console's whole
+frame on the screen with its top at the top, "h" and Return typed straight
+after start reaching the command line, both windows carrying the program's
+icon at every size and the window class that the desktop entry names. Then
+the display given by -display alone, and no display at all: one line on
+stderr and status 1."""
+
+import os
+import re
+import subprocess
+
+import harness
+from harness import check, step
+
+SCREENS = ((1920, 1080), (1366, 768))
+CONSOLE_WIDTH = 441
+CONSOLE_RIGHT_MARGIN = 20
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "packaging",
+                             "org.tallyscope.Tallyscope.desktop")
+HELP_HEAD = "\nhelp/h/?\tfor list of commands\nkeys\t"
+
+
+def icon_sizes(s, wid):
+    """The sizes in a window's _NET_WM_ICON: width, height, then that many pixels, over and over."""
+    text = s.x("xprop", "-id", str(wid), "-len", "100000000", "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    check("=" in text, f"window {wid:#x} has no icon: {text.strip()}")
+    numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[1])]
+    sizes = []
+    i = 0
+    while i + 1 < len(numbers):
+        width, height = numbers[i], numbers[i + 1]
+        sizes.append((width, height))
+        i += 2 + width * height
+    check(i == len(numbers), f"window {wid:#x}: icon data of {len(numbers)} numbers does not end with an icon")
+    return sorted(sizes)
+
+
+def window_class(s, wid):
+    text = s.x("xprop", "-id", str(wid), "WM_CLASS")
+    return re.findall(r'"([^"]*)"', text)
+
+
+def startup_wm_class():
+    with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+        for line in entry:
+            if line.startswith("StartupWMClass="):
+                return line.strip().split("=", 1)[1]
+    raise harness.Failure(f"{DESKTOP_ENTRY} names no StartupWMClass")
+
+
+def on_screen(binary, width, height):
+    with harness.Session(binary, f"desktop-{width}x{height}", screen=(width, height)) as s:
+        step(f"{width} x {height}: h and Return, typed straight after start, print the help")
+        s.type_text("h")
+        s.key("Return")
+        s.wait_log(lambda text: text.startswith("Type h for help\n" + HELP_HEAD) and text.endswith("\n\n"),
+                         "the help typed without a click")
+        check(s.command_line() == "", "the command line kept the help word")
+
+        step(f"{width} x {height}: the console's frame lies on the screen, its top at the top")
+        console = s.window(s.console.id).rect
+        left, right, top, bottom = s.frame_extents(s.console.id)
+        check(top > 0, f"the console has no title bar: extents {left, right, top, bottom}")
+        frame = harness.Rect(console.x - left, console.y - top, console.width + left + right,
+                             console.height + top + bottom)
+        check(frame.y == 0, f"console frame {frame}: its top is not at the top of the screen")
+        check(frame.x >= 0 and frame.right <= width and frame.bottom <= height, f"console frame {frame} leaves the screen")
+        check(console.x == width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN,
+              f"console client at x {console.x}, expected {width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN}")
+
+        step(f"{width} x {height}: both windows carry the icon at every size and the desktop entry's class")
+        want = [(size, size) for size in ICON_SIZES]
+        wm_class = startup_wm_class()
+        for window in (s.main, s.console):
+            sizes = icon_sizes(s, window.id)
+            check(sizes == want, f"{window.name}: icon sizes {sizes}, expected {want}")
+            names = window_class(s, window.id)
+            check(len(names) == 2 and names[1] == wm_class,
+                  f"{window.name}: WM_CLASS {names}, the desktop entry says {wm_class!r}")
+
+
+def scenario(binary):
+    for width, height in SCREENS:
+        on_screen(binary, width, height)
+
+    step("-display alone, with DISPLAY and QT_QPA_PLATFORM unset, starts the program on that display")
+    with harness.Session(binary, "desktop-display-argument", display_argument=True) as s:
+        check(s.main.name == "Tallyscope", f"main window titled {s.main.name!r}")
+        s.enter("q")
+        status = s.exit_status()
+        check(status == 0, f"q: exit status {status}")
+
+    step("without any display: one line on stderr, nothing on stdout, status 1")
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
+    result = subprocess.run([binary], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    check(result.returncode == 1, f"exit status {result.returncode}")
+    check(result.stdout == b"", f"stdout {result.stdout!r}")
+    lines = result.stderr.decode(errors="replace").splitlines()
+    check(len(lines) == 1 and lines[0].startswith("tallyscope: "), f"stderr {result.stderr!r}")
+
+
+if __name__ == "__main__":
+    harness.main(scenario)
