@@ -29,4 +29,4 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $app_id.desktop"
 
-appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree found issues"
+appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree found problems"
