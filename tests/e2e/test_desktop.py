@@ -11,7 +11,7 @@ import re
 import subprocess
 
 import harness
-from harness import check, step
+from harness import check, step, wait_for
 
 SCREENS = ((1920, 1080), (1366, 768))
 CONSOLE_WIDTH = 441
@@ -35,6 +35,11 @@ def icon_sizes(s, wid):
         i += 2 + width * height
     check(i == len(numbers), f"window {wid:#x}: icon data of {len(numbers)} numbers does not end with an icon")
     return sorted(sizes)
+
+
+def place_of(s):
+    rect = s.window(s.console.id).rect
+    return rect.x, rect.y
 
 
 def window_class(s, wid):
@@ -69,6 +74,30 @@ def on_screen(binary, width, height):
         check(frame.x >= 0 and frame.right <= width and frame.bottom <= height, f"console frame {frame} leaves the screen")
         check(console.x == width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN,
               f"console client at x {console.x}, expected {width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN}")
+
+        step(f"{width} x {height}: hidden and shown, closed and shown, the console comes back there")
+        place = (console.x, console.y)
+        s.choose("Tools", "Console")
+        wait_for(lambda: not s.is_mapped(s.console.id), "the console to hide")
+        s.choose("Tools", "Console")
+        wait_for(lambda: s.is_mapped(s.console.id), "the console to come back")
+        s.activate(s.console)
+        s.key("alt+F4")
+        wait_for(lambda: not s.is_mapped(s.console.id), "the console to close")
+        s.choose("Tools", "Console")
+        s.refind_console()
+        wait_for(lambda: place_of(s) == place, f"the console back at {place}", timeout=5)
+
+        step(f"{width} x {height}: where the console is moved to, it stays, also when shown again")
+        # As a drag on the title bar ends: the window manager moves the frame.
+        s.xdo("windowmove", s.console.id, console.x - 200, console.y + 150)
+        wait_for(lambda: place_of(s) != place, "the console to move", timeout=5)
+        dragged = place_of(s)
+        s.choose("Tools", "Console")
+        wait_for(lambda: not s.is_mapped(s.console.id), "the console to hide")
+        s.choose("Tools", "Console")
+        wait_for(lambda: s.is_mapped(s.console.id) and place_of(s) == dragged, f"the console back at {dragged}",
+                 timeout=5)
 
         step(f"{width} x {height}: both windows carry the icon at every size and the desktop entry's class")
         want = [(size, size) for size in ICON_SIZES]
