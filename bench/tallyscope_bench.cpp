@@ -75,8 +75,7 @@ DisplayWidget *sceneWidget(const Scene &scene)
 {
     auto *widget = new DisplayWidget;
     widget->displayObjects.append(new FactorMap);
-    for (int i = 1; i <= 1000; ++i)
-        widget->displayObjects.append(new Parabola(-1, i, 0, i % 2 ? 255 : 0, 0, i % 2 ? 0 : 255));
+    widget->displayObjects.append(parabolaFamily());
     if (scene.withPointSet) {
         auto *data = new PointData;
         data->points = sortedPointSet()->points;
@@ -318,8 +317,7 @@ void dump(benchmark::State &state)
         state.PauseTiming();
         DisplayWidget canvas;
         ConsoleWindow console;
-        console.displayWidget = &canvas;
-        console.display = canvas.display.get();
+        linkConsole(&console, &canvas);
         console.init();
         auto *data = new PointData;
         data->points = dumpPoints();

@@ -28,8 +28,6 @@ char *qtArgv[] = {qtName, nullptr};
 
 // The largest canvas side a resize asks for.
 constexpr int MaxSide = 2000;
-// Members of the family of parabolas, as the Parabola menu entry adds them.
-constexpr int ParabolaCount = 1000;
 
 // The bytes of the input, read front to back; past the end every byte is 0.
 class Bytes
@@ -106,10 +104,7 @@ void run(Bytes *bytes)
 {
     DisplayWidget canvas;
     canvas.displayObjects.append(new FactorMap);
-    for (int i = 1; i <= ParabolaCount; ++i) {
-        const bool odd = i % 2 != 0;
-        canvas.displayObjects.append(new Parabola(-1, i, 0, odd ? 255 : 0, 0, odd ? 0 : 255));
-    }
+    canvas.displayObjects.append(parabolaFamily());
     auto *points = new PointData;
     points->points = {{1, 1}, {2, 4}, {3, 9}, {-5, 2.5f}, {1e9f, -1e9f}, {0.0f, std::numeric_limits<float>::quiet_NaN()}};
     canvas.displayObjects.append(points);

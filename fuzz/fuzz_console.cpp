@@ -60,9 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The console set-up of the main window, without the main window.
     DisplayWidget canvas;
     ConsoleWindow console;
-    canvas.console = &console;
-    console.display = canvas.display.get();
-    console.displayWidget = &canvas;
+    linkConsole(&console, &canvas);
     console.init();
     canvas.displayObjects.append(samplePoints());
     canvas.render();

@@ -23,12 +23,6 @@ void setView(DisplayWidget *widget, const View &view)
     setViewFields(widget->display.get(), view);
 }
 
-void addFamily(DisplayWidget *widget, int count)
-{
-    for (int i = 1; i <= count; ++i)
-        widget->displayObjects.append(new Parabola(-1, i, 0, i % 2 ? 255 : 0, 0, i % 2 ? 0 : 255));
-}
-
 // An offset mostly near the origin, where the objects are, sometimes far
 // out, sometimes at the very end of the int range.
 int randomOffset(QRandomGenerator &random)
@@ -92,7 +86,7 @@ void TestEquivalence::benchmarkScenes()
 
     DisplayWidget widget;
     widget.displayObjects.append(new FactorMap);
-    addFamily(&widget, 1000);
+    widget.displayObjects.append(parabolaFamily());
     if (withPointSet) {
         auto *data = new PointData;
         // Sorted by x, 0 to 5,000,000, y spread over the first rows.
@@ -116,7 +110,7 @@ void TestEquivalence::randomViews()
     QRandomGenerator random(20261216);
     DisplayWidget widget;
     widget.displayObjects.append(new FactorMap);
-    addFamily(&widget, 60);
+    widget.displayObjects.append(parabolaFamily(60));
     // Parabolas of every shape: opening up and down, lines, far-off apexes.
     for (int i = 0; i < 30; ++i) {
         const int a = i < 5 ? 0 : random.bounded(-50, 50);

@@ -6,7 +6,6 @@
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
-#include "ui_consolewindow.h"
 #include "ui_mainwindow.h"
 #include "view/displaywidget.h"
 
@@ -21,8 +20,6 @@
 
 namespace {
 
-// Members of the family of parabolas that the Parabola entry adds.
-constexpr int ParabolaCount = 1000;
 
 // Opens the file for reading if the path names a regular file (or a link to
 // one). Anything else fails like a file that cannot be opened: a device such
@@ -54,14 +51,11 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
 
     console = new ConsoleWindow();
-    ui->displayWidget->console = console;
-    console->display = ui->displayWidget->display.get();
-    console->displayWidget = ui->displayWidget;
+    linkConsole(console, ui->displayWidget);
     console->setWindowFlags(console->windowFlags() | Qt::WindowStaysOnTopHint);
-    // Typing goes to the command line as soon as the console is active. This
-    // comes after the flags: changing them re-creates the window, which then
+    // After the flags: changing them re-creates the window, which then
     // forgets the widget that had its focus.
-    console->ui->lineEdit->setFocus();
+    console->focusCommandLine();
 
     showMaximized();
 
@@ -105,27 +99,21 @@ void MainWindow::actionDisplayObjectsFactorMap(bool state)
         canvas->displayObjects.removeOne(factorMap);
         delete factorMap;
     }
-    canvas->render();
-    canvas->update();
+    canvas->redraw();
 }
 
 void MainWindow::actionDisplayObjectsParabola(bool state)
 {
     DisplayWidget *canvas = ui->displayWidget;
     if (state) {
-        // y = -x^2 + i x for i = 1 .. ParabolaCount, red for odd i and blue for even.
-        for (int i = 1; i <= ParabolaCount; ++i) {
-            const bool odd = i % 2 != 0;
-            canvas->displayObjects.append(new Parabola(-1, i, 0, odd ? 255 : 0, 0, odd ? 0 : 255));
-        }
+        canvas->displayObjects.append(parabolaFamily());
     } else {
         while (DisplayObject *parabola = canvas->findDisplayObjectName(QStringLiteral("Parabola"))) {
             canvas->displayObjects.removeOne(parabola);
             delete parabola;
         }
     }
-    canvas->render();
-    canvas->update();
+    canvas->redraw();
 }
 
 void MainWindow::actionDisplayObjectsData()
@@ -143,8 +131,7 @@ void MainWindow::actionDisplayObjectsData()
 
     DisplayWidget *canvas = ui->displayWidget;
     canvas->displayObjects.append(data);
-    canvas->render();
-    canvas->update();
+    canvas->redraw();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *)

@@ -1,7 +1,6 @@
 #include "console/appkeys.h"
 
 #include "console/consolewindow.h"
-#include "ui_consolewindow.h"
 
 void AppKeys::command(void *)
 {
@@ -21,5 +20,5 @@ void AppKeys::command(void *)
     console->appendText(QStringLiteral("\n"));
     for (const char *line : lines)
         console->appendText(QString::fromLatin1(line));
-    console->ui->lineEdit->setText(QString());
+    console->clearCommandLine();
 }

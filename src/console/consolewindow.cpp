@@ -49,6 +49,16 @@ void ConsoleWindow::appendText(QString text)
     ui->textEdit->ensureCursorVisible();
 }
 
+void ConsoleWindow::clearCommandLine()
+{
+    ui->lineEdit->setText(QString());
+}
+
+void ConsoleWindow::focusCommandLine()
+{
+    ui->lineEdit->setFocus();
+}
+
 void ConsoleWindow::on_lineEdit_returnPressed()
 {
     const QString text = ui->lineEdit->text();
@@ -57,7 +67,7 @@ void ConsoleWindow::on_lineEdit_returnPressed()
 
     if (text == QLatin1String("h") || text == QLatin1String("help") || text == QLatin1String("?")) {
         printHelp();
-        ui->lineEdit->setText(QString());
+        clearCommandLine();
         return;
     }
 
@@ -90,4 +100,11 @@ void ConsoleWindow::printHelp()
     for (const ConsoleCommand *entry : qAsConst(commands))
         appendText(entry->name + QLatin1Char('\t') + entry->description + QLatin1Char('\n'));
     appendText(QStringLiteral("\n"));
+}
+
+void linkConsole(ConsoleWindow *console, DisplayWidget *canvas)
+{
+    canvas->console = console;
+    console->display = canvas->display.get();
+    console->displayWidget = canvas;
 }

@@ -23,6 +23,11 @@ public:
     void init();
     // Appends text at the end of the log and scrolls to it; the caller supplies line breaks.
     void appendText(QString text);
+    // Empties the command line, as a command that did its work does.
+    void clearCommandLine();
+    // Gives the command line the focus within the console, so that typing
+    // reaches it as soon as the console is the active window.
+    void focusCommandLine();
 
     Display *display = nullptr;
     DisplayWidget *displayWidget = nullptr;
@@ -36,5 +41,9 @@ private:
     bool runMatching(const QString &word, QString *argument);
     void printHelp();
 };
+
+// Links a console and a canvas both ways: the canvas reports to the console,
+// and the console's commands reach the canvas and its view.
+void linkConsole(ConsoleWindow *console, DisplayWidget *canvas);
 
 #endif // CONSOLEWINDOW_H

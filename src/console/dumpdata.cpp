@@ -2,7 +2,6 @@
 
 #include "console/consolewindow.h"
 #include "objects/pointdata.h"
-#include "ui_consolewindow.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -19,5 +18,5 @@ void DumpData::command(void *)
     }
     if (!text.isEmpty())
         console->appendText(text);
-    console->ui->lineEdit->setText(QString());
+    console->clearCommandLine();
 }

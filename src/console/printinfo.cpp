@@ -1,7 +1,6 @@
 #include "console/printinfo.h"
 
 #include "console/consolewindow.h"
-#include "ui_consolewindow.h"
 #include "view/display.h"
 
 void PrintInfo::command(void *)
@@ -13,5 +12,5 @@ void PrintInfo::command(void *)
                         + QStringLiteral(" yOffset:") + QString::number(display->yOffset) + QLatin1Char('\n')
                         + QStringLiteral("center point: ")
                         + pointText(display->getScreenCenterX(), display->getScreenCenterY()));
-    console->ui->lineEdit->setText(QString());
+    console->clearCommandLine();
 }

@@ -1,7 +1,6 @@
 #include "console/toggleboolean.h"
 
 #include "console/consolewindow.h"
-#include "ui_consolewindow.h"
 #include "view/displaywidget.h"
 
 ToggleBoolean::ToggleBoolean(ConsoleWindow *console, bool *variable, QString variableName, QString variableAlias)
@@ -22,7 +21,6 @@ void ToggleBoolean::command(void *argument)
         return;
     *variable = !*variable;
     console->appendText(variableName + QStringLiteral(": ") + QString::number(int(*variable)) + QLatin1Char('\n'));
-    console->displayWidget->render();
-    console->displayWidget->update();
-    console->ui->lineEdit->setText(QString());
+    console->displayWidget->redraw();
+    console->clearCommandLine();
 }

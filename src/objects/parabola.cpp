@@ -106,6 +106,17 @@ Parabola::Parabola(int a, int b, int c, int red, int green, int blue)
     name += QStringLiteral("Parabola");
 }
 
+QList<DisplayObject *> parabolaFamily(int count)
+{
+    QList<DisplayObject *> family;
+    family.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const bool odd = i % 2 != 0;
+        family.append(new Parabola(-1, i, 0, odd ? 255 : 0, 0, odd ? 0 : 255));
+    }
+    return family;
+}
+
 void Parabola::render(Display *display)
 {
     int top;

@@ -23,8 +23,7 @@ DisplayWidget::DisplayWidget(QWidget *parent)
     // The raster covers the whole widget with opaque pixels, so the toolkit
     // need not clear the background before each paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    render();
-    update();
+    redraw();
 }
 
 DisplayWidget::~DisplayWidget()
@@ -51,6 +50,12 @@ void DisplayWidget::render()
         painter.fillRect(QRect(column, 0, 1, display->height), Qt::yellow);
         painter.fillRect(QRect(0, row, display->width, 1), Qt::yellow);
     }
+}
+
+void DisplayWidget::redraw()
+{
+    render();
+    update();
 }
 
 DisplayObject *DisplayWidget::findDisplayObjectName(QString name)
@@ -83,8 +88,7 @@ void DisplayWidget::mouseMoveEvent(QMouseEvent *event)
     // Recomputed from the press, not accumulated, so the content stays under the pointer.
     display->xOffset = clampToInt(qint64(pressXOffset) + pressX - event->pos().x());
     display->yOffset = clampToInt(qint64(pressYOffset) + event->pos().y() - pressY);
-    render();
-    update();
+    redraw();
 }
 
 void DisplayWidget::keyPressEvent(QKeyEvent *event)
@@ -128,8 +132,7 @@ void DisplayWidget::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    render();
-    update();
+    redraw();
 }
 
 void DisplayWidget::paintEvent(QPaintEvent *)
@@ -141,6 +144,5 @@ void DisplayWidget::paintEvent(QPaintEvent *)
 void DisplayWidget::resizeEvent(QResizeEvent *event)
 {
     display->resize(event->size().width(), event->size().height());
-    render();
-    update();
+    redraw();
 }

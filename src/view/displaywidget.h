@@ -24,6 +24,8 @@ public:
     // Redraws the scene into the raster: black, every object in list order,
     // then the crosshairs. Callers follow it with update().
     void render();
+    // render(), then update(): the one way every change reaches the screen.
+    void redraw();
     // The first object in the scene list with exactly this name, or null.
     DisplayObject *findDisplayObjectName(QString name);
 
