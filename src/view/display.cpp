@@ -47,8 +47,7 @@ void Display::allocate(int width, int height)
     // The new pixels may well sit where the old ones were; a pass that resizes
     // its display plots the rest of it with the checks.
     pixels = nullptr;
-    pixelsHeld = false;
-    heldView.valid = false;
+    pass = nullptr;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -61,22 +60,17 @@ void Display::allocate(int width, int height)
 
 Display::Pass::Pass(Display *display)
     : display(display)
+    , view(display->snapshot())
+    , pixels(display->writablePixels())
+    , stride(display->stride)
 {
-    display->pixels = display->image->bits();
-    display->stride = display->image->bytesPerLine();
-    display->pixelsHeld = true;
-    display->heldView = {display->scale == 1,
-                         display->powerOfTen(),
-                         double(display->xOffset),
-                         double(display->yOffset),
-                         double(display->width),
-                         double(display->height)};
+    display->pass = this;
 }
 
 Display::Pass::~Pass()
 {
-    display->pixelsHeld = false;
-    display->heldView.valid = false;
+    if (display->pass == this)
+        display->pass = nullptr;
 }
 
 void Display::fill(int colour)
@@ -84,7 +78,8 @@ void Display::fill(int colour)
     image->fill(uint(colour));
 }
 
-void Display::plotBlock(double column, double row, QRgb colour)
+void Display::plotBlock(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double column, double row,
+                        QRgb colour)
 {
     int left;
     int top;
@@ -93,31 +88,37 @@ void Display::plotBlock(double column, double row, QRgb colour)
     // The block grows right and down from its anchor. It is clipped to columns
     // 1 .. width - 1 and rows 1 .. height - 1 before the loop, so a point never
     // costs more than its visible part; column 0 and row 0 are never written.
-    const int right = int(std::min<qint64>(qint64(left) + scale, width));
-    const int bottom = int(std::min<qint64>(qint64(top) + scale, height));
+    const qint64 scale = qint64(view.scale);
+    const int right = int(std::min<qint64>(qint64(left) + scale, qint64(view.width)));
+    const int bottom = int(std::min<qint64>(qint64(top) + scale, qint64(view.height)));
     left = std::max(left, 1);
     top = std::max(top, 1);
     if (left >= right || top >= bottom)
         return;
-    uchar *line = writablePixels() + qsizetype(top) * stride;
+    uchar *line = pixels + qsizetype(top) * stride;
     for (int r = top; r < bottom; ++r, line += stride)
         std::fill(reinterpret_cast<QRgb *>(line) + left, reinterpret_cast<QRgb *>(line) + right, colour);
 }
 
-qint64 Display::anchorRowSaturated(double y, double p) const
+namespace {
+
+// The anchor row truncated, with rows beyond the int range saturated one past
+// its ends, so that the result falls monotonically as y grows.
+qint64 anchorRowSaturated(double y, const ViewSnapshot &view)
 {
-    // The anchor row truncated, with rows beyond the int range saturated one
-    // past its ends, so that the result falls monotonically as y grows.
-    const double row = anchorRow(y, p);
+    const double row = anchorRow(y, view);
     if (std::isnan(row)) // 0 * infinity: a power of ten beyond double, where nothing is drawn
         return qint64(INT_MAX) + 1;
     return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(row, 4e9), -4e9))), qint64(INT_MAX) + 1);
 }
 
+} // namespace
+
 const Display::ViewDerived &Display::deriveView() const
 {
     const ViewKey key = viewKey();
-    const double p = powerOfTen();
+    const ViewSnapshot view = snapshot();
+    const double p = view.power;
     // The anchor row falls as y grows, so the visible y form one interval.
     // Its ends are found by bisection over all of qint64: the lowest y whose
     // anchor lies at or above the bottom row, and the lowest y whose block
@@ -127,7 +128,7 @@ const Display::ViewDerived &Display::deriveView() const
         qint64 high = std::numeric_limits<qint64>::max();
         while (low < high) {
             const qint64 middle = low + qint64((quint64(high) - quint64(low)) / 2);
-            if (predicate(anchorRowSaturated(double(float(middle)), p)))
+            if (predicate(anchorRowSaturated(double(float(middle)), view)))
                 high = middle;
             else
                 low = middle + 1;

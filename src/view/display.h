@@ -6,6 +6,33 @@
 #include <cmath>
 #include <memory>
 
+// The view as the world-to-pixel rule reads it, each field widened to double.
+struct ViewSnapshot
+{
+    double power; // 10^resolution
+    double scale;
+    double xOffset;
+    double yOffset;
+    double width;
+    double height;
+};
+
+// The world-to-pixel rule: the raster column and row, before truncation, of
+// the top-left pixel of the block that world point (x, y) is drawn as. The
+// operations run in exactly the order of the parentheses, the order of the
+// straightforward mapping that every drawn pixel is compared with; that order
+// is kept rather than proven harmless to change. (+ (-1.0) is the same as
+// - 1.0 in floating point.) With a scale of 1 the product by it is exact.
+inline double anchorColumn(double x, const ViewSnapshot &view)
+{
+    return (x * view.power) * view.scale - view.xOffset;
+}
+
+inline double anchorRow(double y, const ViewSnapshot &view)
+{
+    return (view.height + (view.yOffset - (y * view.power) * view.scale)) + (-1.0);
+}
+
 // The view state and the raster in one: maps world points to pixel blocks and
 // writes them straight into an ARGB32 image.
 class Display
@@ -38,14 +65,17 @@ public:
     // setPoint writes; false when no y does. Lets objects skip points that
     // would land above or below the raster.
     bool visibleYRange(qint64 *lowest, qint64 *highest) const;
+    // The current view, for the world-to-pixel rule.
+    ViewSnapshot snapshot() const;
 
     // A render pass, while it lasts. Between two setPoint calls the image
     // may have been shared or replaced, so each call asks the image whether
     // its pixels are still where they were and unshared, which costs about as
     // much as the plotting itself. Within a pass the objects only plot: they
     // change no field, and nothing copies, replaces or paints on the image.
-    // So the pixels are taken once, when the pass begins, and every setPoint
-    // writes through them; at scale 1 the view is taken in double as well.
+    // So the pass takes the pixels and the view once, when it begins, and
+    // every setPoint writes through them. A resize drops the pass: what is
+    // plotted after it goes through the checks again.
     class Pass
     {
     public:
@@ -55,7 +85,11 @@ public:
         Pass &operator=(const Pass &) = delete;
 
     private:
+        friend class Display;
         Display *display;
+        ViewSnapshot view;
+        uchar *pixels;
+        qsizetype stride;
     };
 
     std::unique_ptr<QImage> image;
@@ -67,43 +101,35 @@ public:
     int yOffset = 0;
 
 private:
+    // Plots through a view into pixels: a single pixel at scale 1, else a
+    // block clipped to the raster.
+    static void plot(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double x, double y, QRgb colour);
+    static void plotBlock(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double column, double row,
+                          QRgb colour);
     void plot(float x, float y, QRgb colour);
-    // The general case of plot: a block of any scale, clipped to the raster.
-    void plotBlock(double column, double row, QRgb colour);
     // The raster's first scan line, detached from any copy of the image.
     uchar *writablePixels();
     void allocate(int width, int height);
-    // 10^resolution in double, recomputed only when the resolution has changed.
-    double powerOfTen() const;
-    // Where the block of world y is anchored, before truncation to a row.
-    double anchorRow(double y, double p) const { return (double(height) + (double(yOffset) - y * p * scale)) + (-1.0); }
-    qint64 anchorRowSaturated(double y, double p) const;
 
-    mutable int powerResolution = 0;
-    mutable double power = 1.0;
-    // The raster's pixels, as last taken from the image; writablePixels()
-    // takes them again when the image has been replaced or shared since,
-    // unless a pass holds them.
+    // The pass under way, or null.
+    const Pass *pass = nullptr;
+    // The raster's pixels, as last taken from the image outside a pass;
+    // writablePixels() takes them again when the image has been replaced or
+    // shared since.
     uchar *pixels = nullptr;
     qsizetype stride = 0;
-    bool pixelsHeld = false;
-    // The view of a pass, in double for the one-pixel mapping; valid while a
-    // pass at scale 1 lasts.
-    struct HeldView
-    {
-        bool valid;
-        double power;
-        double xOffset;
-        double yOffset;
-        double width;
-        double height;
-    };
-    HeldView heldView = {false, 1.0, 0.0, 0.0, 0.0, 0.0};
 
-    // The screen bounds and the visible rows of the view they were last
-    // computed for: every object asks for them on every pass, and they cost
-    // divisions and bisections. The fields are public and may change between
-    // any two calls, so the view is compared each time.
+    // ---- Caches of values derived from the view ----
+    // The fields are public and may change between any two calls, so each
+    // cache compares what it was computed for every time it is read.
+
+    // 10^resolution in double.
+    double powerOfTen() const;
+    mutable int powerResolution = 0;
+    mutable double power = 1.0;
+
+    // The screen bounds and the visible rows: every object asks for them on
+    // every pass, and they cost divisions and bisections.
     struct ViewKey
     {
         int resolution;
@@ -137,6 +163,12 @@ private:
     mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0};
 };
 
+// A world point as the console reports it: "x,y\n", each coordinate widened
+// to double and written in 'g' format with six significant digits.
+QString pointText(float x, float y);
+
+// ---- Inline definitions: plotting runs a thousand times a pass ----
+
 inline void Display::setPoint(float x, float y)
 {
     plot(x, y, 0xFFFFFFFFu);
@@ -149,7 +181,6 @@ inline void Display::setPoint(float x, float y, int r, int g, int b)
 
 inline double Display::powerOfTen() const
 {
-    // resolution is a public field that may change between any two calls.
     if (resolution != powerResolution) {
         powerResolution = resolution;
         power = std::pow(10.0, double(resolution));
@@ -157,11 +188,16 @@ inline double Display::powerOfTen() const
     return power;
 }
 
+inline ViewSnapshot Display::snapshot() const
+{
+    return {powerOfTen(), double(scale), double(xOffset), double(yOffset), double(width), double(height)};
+}
+
 inline uchar *Display::writablePixels()
 {
     // scanLine() would check for sharing on every row of every block; the
     // pointer is taken once and checked with two calls.
-    if (!pixelsHeld && (image->constBits() != pixels || !image->isDetached())) {
+    if (image->constBits() != pixels || !image->isDetached()) {
         pixels = image->bits();
         stride = image->bytesPerLine();
     }
@@ -190,34 +226,31 @@ inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
     return view.anyRow;
 }
 
-// Points are plotted by the thousand on every pass, so the usual one-pixel
-// block is mapped, tested and stored here, where the caller's loop sees it.
 inline void Display::plot(float x, float y, QRgb colour)
 {
-    if (heldView.valid) {
-        // The same arithmetic as below, on the pass's copy of the view.
-        const double column = double(x) * heldView.power - heldView.xOffset;
-        const double row = (heldView.height + (heldView.yOffset - double(y) * heldView.power)) + (-1.0);
-        if (column >= 1.0 && column < heldView.width && row >= 1.0 && row < heldView.height)
-            reinterpret_cast<QRgb *>(pixels + qsizetype(row) * stride)[qsizetype(column)] = colour;
+    if (pass) {
+        plot(pass->view, pass->pixels, pass->stride, double(x), double(y), colour);
         return;
     }
-    const double p = powerOfTen();
-    if (scale != 1) {
-        plotBlock(double(x) * p * scale - xOffset, anchorRow(double(y), p), colour);
-        return;
-    }
-    // The products with a scale of 1 are left out: multiplying by 1 is exact.
-    const double column = double(x) * p - xOffset;
-    const double row = (double(height) + (double(yOffset) - double(y) * p)) + (-1.0);
-    // Truncated toward zero, the pixel lies in columns 1 .. width - 1 and rows
-    // 1 .. height - 1 exactly when these hold; NaN fails them.
-    if (column >= 1.0 && column < double(width) && row >= 1.0 && row < double(height))
-        reinterpret_cast<QRgb *>(writablePixels() + qsizetype(row) * stride)[qsizetype(column)] = colour;
+    uchar *const line = writablePixels();
+    plot(snapshot(), line, stride, double(x), double(y), colour);
 }
 
-// A world point as the console reports it: "x,y\n", each coordinate widened
-// to double and written in 'g' format with six significant digits.
-QString pointText(float x, float y);
+// The usual one-pixel block is mapped, tested and stored here, where the
+// caller's loop sees it.
+inline void Display::plot(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double x, double y,
+                          QRgb colour)
+{
+    const double column = anchorColumn(x, view);
+    const double row = anchorRow(y, view);
+    if (view.scale != 1.0) {
+        plotBlock(view, pixels, stride, column, row, colour);
+        return;
+    }
+    // Truncated toward zero, the pixel lies in columns 1 .. width - 1 and rows
+    // 1 .. height - 1 exactly when these hold; NaN fails them.
+    if (column >= 1.0 && column < view.width && row >= 1.0 && row < view.height)
+        reinterpret_cast<QRgb *>(pixels + qsizetype(row) * stride)[qsizetype(column)] = colour;
+}
 
 #endif // DISPLAY_H
