@@ -1,6 +1,14 @@
 #ifndef CSVREADER_H
 #define CSVREADER_H
 
+// The reader of CSV point files from a device or a text stream, over the
+// layers that do the reading. It picks how a device's text is read (straight
+// from the bytes when the locale's text is UTF-8 and no byte-order mark says
+// otherwise, through a text stream else), drops a leading UTF-8 byte-order
+// mark, allocates the points once when the device's size is known, and
+// hands the bytes on in chunks of a megabyte: each line of the common form
+// to the plain-field scan, every other line to the line reader.
+
 #include "objects/pointdata.h"
 
 class QIODevice;
@@ -10,16 +18,22 @@ class QTextStream;
 // or a fraction "numerator/denominator". Lines starting with '#' and lines
 // without a comma are skipped; text that is not a number counts as 0. The
 // points are those that reading the file line by line through a text stream
-// and QString::toFloat gives, while the memory taken beyond the points stays
-// the same however long a line or a field is.
+// and QString::toFloat gives (but for the one case that read() names), while
+// the memory taken beyond the points stays the same however long a line or a
+// field is.
 class CsvReader
 {
 public:
     // Appends the points of the open device to the point set. UTF-8 text is
     // read straight from the bytes; other text goes through a text stream.
-    // The points are the same either way. Of a device that is not sequential
-    // only the bytes it held when the read began are read, so a file that
-    // grows meanwhile is read up to that end.
+    // The points are the same either way, but for one case: a text stream
+    // drops a U+FEFF that falls on the edge of one of the 16,384-byte blocks
+    // it decodes when all the text before it is ASCII, where the bytes keep
+    // it as the character it is everywhere else, one that makes its field
+    // no number, so that the field reads 0 wherever the character falls.
+    // Of a device that is not sequential only the bytes it held when the
+    // read began are read, so a file that grows meanwhile is read up to that
+    // end.
     static void read(QIODevice *device, PointData *data);
     // Appends the points of the text left in the stream to the point set.
     static void read(QTextStream *stream, PointData *data);
