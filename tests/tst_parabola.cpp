@@ -3,6 +3,7 @@
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
+#include "reference.h"
 #include "testview.h"
 #include "ui_mainwindow.h"
 #include "view/display.h"
@@ -74,22 +75,11 @@ bool anyPixelLit(const QImage &image)
 }
 
 // The curve plotted the plain way: every whole x from the left bound to the
-// right bound, with the exact value. Values of more than about 4e18 in size
-// are left out; they lie beyond any row the raster can have.
+// right bound, with the exact value, through the real setPoint.
 void plotEveryColumn(const Curve &curve, Display *display)
 {
-    int top;
-    int bottom;
-    int left;
-    int right;
-    display->getScreenBounds(&top, &bottom, &left, &right);
-    for (qint64 x = left; x <= qMax(left, right); ++x) {
-        const double estimate = (double(curve.a) * double(x) + double(curve.b)) * double(x) + double(curve.c);
-        if (std::fabs(estimate) > 4e18)
-            continue;
-        const qint64 y = (qint64(curve.a) * x + curve.b) * x + curve.c;
-        display->setPoint(float(x), float(y), curve.red, curve.green, curve.blue);
-    }
+    const Parabola parabola(curve.a, curve.b, curve.c, curve.red, curve.green, curve.blue);
+    Reference::renderParabola(parabola, display, Reference::displaySetPoint);
 }
 
 // Whether the family, computed in 32-bit arithmetic that wraps around, would

@@ -37,6 +37,17 @@ void displaySetPoint(Display *display, float x, float y, QRgb colour)
     display->setPoint(x, y, qRed(colour), qGreen(colour), qBlue(colour));
 }
 
+QVector<qint64> visibleColumns(int a, int b, int c, qint64 first, qint64 last, qint64 lowest, qint64 highest)
+{
+    QVector<qint64> columns;
+    for (qint64 x = first; x <= last; ++x) {
+        const __int128 y = (__int128(a) * x + b) * x + c;
+        if (y >= lowest && y <= highest)
+            columns.append(x);
+    }
+    return columns;
+}
+
 void renderParabola(const Parabola &parabola, Display *display, PointWriter write)
 {
     int top, bottom, left, right;

@@ -7,6 +7,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <QVector>
 
 class Display;
 class DisplayWidget;
@@ -26,6 +27,10 @@ void setPoint(Display *display, float x, float y, QRgb colour);
 // Display::setPoint itself, for views whose blocks are too large for the
 // per-pixel loop.
 void displaySetPoint(Display *display, float x, float y, QRgb colour);
+
+// Every column x in [first, last] at which y = a x^2 + b x + c, computed
+// exactly, lies in [lowest, highest], in ascending order.
+QVector<qint64> visibleColumns(int a, int b, int c, qint64 first, qint64 last, qint64 lowest, qint64 highest);
 
 // One point per column from the left bound to the right bound.
 void renderParabola(const Parabola &parabola, Display *display, PointWriter write = setPoint);
