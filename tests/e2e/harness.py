@@ -20,9 +20,10 @@ import sys
 import tempfile
 import time
 
+from checks import TIMEOUT, Failure, check, wait_for
+
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
-TIMEOUT = 15.0
 TOOLS = ("Xvfb", "openbox", "xdotool", "xclip", "xprop", "xwininfo", "import", "convert")
 
 # Menus in the order the menu bar shows them, each with its entries.
@@ -35,34 +36,6 @@ MENUS = {
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
 YELLOW = (255, 255, 0)
-
-
-class Failure(AssertionError):
-    """A check that did not hold."""
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(probe, what, timeout=TIMEOUT, interval=0.1):
-    """Calls probe until it returns something true, and returns that. A probe
-    that raises Failure has not succeeded yet; its message tells why if the
-    deadline passes."""
-    deadline = time.monotonic() + timeout
-    reason = ""
-    while True:
-        try:
-            result = probe()
-            if result:
-                return result
-            reason = ""
-        except Failure as failure:
-            reason = str(failure)
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}" + (f": {reason}" if reason else ""))
-        time.sleep(interval)
 
 
 def _die_with_parent():
@@ -729,7 +702,3 @@ def main(scenario):
         print(f"FAIL: {failure}", file=sys.stderr)
         sys.exit(1)
     print(f"PASS ({time.monotonic() - started:.1f} s)")
-
-
-def step(text):
-    print(f"-- {text}", flush=True)

@@ -8,7 +8,8 @@ covering row r is ceil((height - 1 - r + yOffset) / scale). Column 0 and
 row 0 are never plotted. The crosshairs lie on top of everything.
 """
 
-from harness import BLACK, WHITE, YELLOW, Failure, Rect, wait_for
+from checks import Failure, wait_for
+from harness import BLACK, WHITE, YELLOW, Rect
 
 RED = (255, 0, 0)
 BLUE = (0, 0, 255)

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 import harness
-from harness import check, step, wait_for
+from checks import Failure, check, step, wait_for
 from navigation import Navigation
 
 # Whole-screen pictures are halved; the console is kept at its own size.
@@ -148,5 +148,5 @@ def main():
 if __name__ == "__main__":
     try:
         main()
-    except harness.Failure as failure:
+    except Failure as failure:
         sys.exit(f"screenshots: {failure}")

@@ -7,7 +7,7 @@ with status 0."""
 
 import harness
 import scene
-from harness import check, step
+from checks import check, step
 
 HELP = ("\n"
         "help/h/?\tfor list of commands\n"

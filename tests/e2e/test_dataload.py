@@ -7,7 +7,7 @@ an empty line."""
 
 import harness
 import scene
-from harness import check, step
+from checks import check, step
 
 # A ring of points around (120, 120), sorted by x so that all of it is drawn,
 # behind a comment, a line without a comma and a fraction; a field beyond the

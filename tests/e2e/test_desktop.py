@@ -11,7 +11,7 @@ import re
 import subprocess
 
 import harness
-from harness import check, step, wait_for
+from checks import Failure, check, step, wait_for
 
 SCREENS = ((1920, 1080), (1366, 768))
 CONSOLE_WIDTH = 441
@@ -52,7 +52,7 @@ def startup_wm_class():
         for line in entry:
             if line.startswith("StartupWMClass="):
                 return line.strip().split("=", 1)[1]
-    raise harness.Failure(f"{DESKTOP_ENTRY} names no StartupWMClass")
+    raise Failure(f"{DESKTOP_ENTRY} names no StartupWMClass")
 
 
 def on_screen(binary, width, height):

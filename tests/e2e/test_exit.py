@@ -5,7 +5,7 @@ is visible (it still answers, and "q" then ends it with status 0); with the
 console hidden, closing the main window ends the program with status 0."""
 
 import harness
-from harness import check, step, wait_for
+from checks import check, step, wait_for
 
 
 def close_main(s):

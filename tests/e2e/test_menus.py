@@ -6,7 +6,7 @@ File > About... opening the About box."""
 
 import harness
 import scene
-from harness import check, step, wait_for
+from checks import check, step, wait_for
 
 
 def marks(menu):

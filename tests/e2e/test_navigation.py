@@ -7,7 +7,7 @@ in the middle and the lattice points are where the new view puts them."""
 
 import harness
 import scene
-from harness import check, step
+from checks import check, step
 from navigation import Navigation
 
 # Each row: what it shows, the keys pressed on the canvas, and whether the

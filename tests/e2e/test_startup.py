@@ -7,7 +7,8 @@ back to maximised."""
 
 import harness
 import scene
-from harness import SCREEN_WIDTH, check, step, wait_for
+from checks import check, step, wait_for
+from harness import SCREEN_WIDTH
 from navigation import Navigation
 
 CONSOLE_SIZE = (441, 303)
