@@ -85,6 +85,8 @@ void DisplayWidget::mousePressEvent(QMouseEvent *event)
 
 void DisplayWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    // The canvas does not track the mouse, so moves arrive only while a
+    // button is held: every move is a drag from the last press.
     // Recomputed from the press, not accumulated, so the content stays under the pointer.
     display->xOffset = clampToInt(qint64(pressXOffset) + pressX - event->pos().x());
     display->yOffset = clampToInt(qint64(pressYOffset) + event->pos().y() - pressY);
@@ -93,20 +95,13 @@ void DisplayWidget::mouseMoveEvent(QMouseEvent *event)
 
 void DisplayWidget::keyPressEvent(QKeyEvent *event)
 {
-    const int step = scrollStep(event->modifiers());
     const bool alt = event->modifiers() & Qt::AltModifier;
     switch (event->key()) {
     case Qt::Key_Left:
-        addSaturated(&display->xOffset, -step);
-        break;
     case Qt::Key_Right:
-        addSaturated(&display->xOffset, step);
-        break;
     case Qt::Key_Up:
-        addSaturated(&display->yOffset, step);
-        break;
     case Qt::Key_Down:
-        addSaturated(&display->yOffset, -step);
+        scrollView(display.get(), event->key(), scrollStep(event->modifiers()));
         break;
     case Qt::Key_Escape:
         resetView(display.get());
@@ -115,16 +110,16 @@ void DisplayWidget::keyPressEvent(QKeyEvent *event)
         report(pointText(display->getScreenCenterX(), display->getScreenCenterY()));
         return;
     case Qt::Key_Minus:
-        if (alt) {
-            if (display->resolution > 0)
-                --display->resolution;
-        } else if (!zoomOut(display.get())) {
+        // Alt+minus redraws even at resolution 0, where it changes nothing;
+        // minus at scale 1 leaves the canvas as it is.
+        if (alt)
+            lowerResolution(display.get());
+        else if (!zoomOut(display.get()))
             return;
-        }
         break;
     case Qt::Key_Equal:
         if (alt)
-            addSaturated(&display->resolution, 1);
+            raiseResolution(display.get());
         else
             zoomIn(display.get());
         break;

@@ -27,6 +27,26 @@ int scrollStep(Qt::KeyboardModifiers modifiers)
     return shift ? FineScrollStep : ScrollStep;
 }
 
+void scrollView(Display *display, int key, int step)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        addSaturated(&display->xOffset, -step);
+        break;
+    case Qt::Key_Right:
+        addSaturated(&display->xOffset, step);
+        break;
+    case Qt::Key_Up:
+        addSaturated(&display->yOffset, step);
+        break;
+    case Qt::Key_Down:
+        addSaturated(&display->yOffset, -step);
+        break;
+    default:
+        break;
+    }
+}
+
 void zoomIn(Display *display)
 {
     const int s = display->scale;
@@ -52,6 +72,17 @@ bool zoomOut(Display *display)
     display->xOffset = xOffset;
     display->yOffset = yOffset;
     return true;
+}
+
+void raiseResolution(Display *display)
+{
+    addSaturated(&display->resolution, 1);
+}
+
+void lowerResolution(Display *display)
+{
+    if (display->resolution > 0)
+        --display->resolution;
 }
 
 void resetView(Display *display)
