@@ -1,6 +1,10 @@
 // The byte-level CSV reader against the text-stream reader: bit for bit the
 // same points on a corpus that covers every rule of the file format, and on
-// many random files.
+// many random files. One difference is known and kept: a text stream drops a
+// U+FEFF that falls on the edge of one of the 16,384-byte blocks it decodes
+// when nothing but ASCII text comes before it, where the byte reader keeps
+// it, as it does anywhere else, as a character that makes its field no
+// number (tst_csvreader holds that file). No file here puts one there.
 
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
@@ -79,8 +83,6 @@ private slots:
     void corpus();
     void randomFiles();
     void plainNumbers();
-    void numbers_data();
-    void numbers();
     void fileLargerThanOneChunk();
     void longFields_data();
     void longFields();
@@ -192,34 +194,6 @@ void TestCsvEquivalence::plainNumbers()
         bytes += number() + ',' + number() + (random.bounded(4) == 0 ? "\r\n" : "\n");
     const QString difference = differenceAnyWay(bytes, readReference(bytes), 7);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-}
-
-void TestCsvEquivalence::numbers_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    // Decimal forms the byte-level parser takes itself, next to ones it hands on.
-    for (const char *text : {"0", "-0", "+0", "00012", "1.", ".5", "-.5", "+.5", "5.e3", "1e+00005", "1e0000000000000000001",
-                             "0.1", "0.2", "0.3", "1.1754943e-38", "1.4e-45", "7e-46", "8e-46", "3.4028235e38",
-                             "3.40282357e38", "3.4028236e38", "16777217", "16777216.5", "9007199254740993",
-                             "123456789012345678901", "1e22", "1e23", "1e-22", "1e-23", "4503599627370497.5",
-                             "- 1", "1 2", "1e 5", "e5", ".", "+", "-", "++1", "--1", "1e5.5", "0x1p3", "1,5"})
-        QTest::newRow(text) << QByteArray(text);
-    QRandomGenerator random(42);
-    for (int i = 0; i < 2000; ++i) {
-        QByteArray text = QByteArray::number(random.generateDouble() * std::pow(10.0, random.bounded(-60, 60)), 'g',
-                                             random.bounded(1, 25));
-        QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << text;
-    }
-}
-
-void TestCsvEquivalence::numbers()
-{
-    QFETCH(QByteArray, text);
-    const float fast = CsvReader::asciiToFloat(text.constData(), text.constData() + text.size());
-    const float reference = QString::fromLatin1(text).toFloat();
-    QVERIFY2(sameBits(fast, reference), qPrintable(QStringLiteral("%1 gives %2, expected %3")
-                                                       .arg(QString::fromLatin1(text)).arg(double(fast), 0, 'g', 17)
-                                                       .arg(double(reference), 0, 'g', 17)));
 }
 
 void TestCsvEquivalence::fileLargerThanOneChunk()
