@@ -14,9 +14,8 @@ jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 seconds=${FUZZ_SECONDS:-60}
 targets=(fuzz_csvreader fuzz_console fuzz_canvas)
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DTALLYSCOPE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz --parallel "$jobs" --target "${targets[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "$jobs" --target "${targets[@]}"
 
 # Input length per target: a CSV file of a few kilobytes; a few dozen console
 # lines; a few dozen canvas events, each of which redraws the whole scene.

@@ -7,11 +7,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 
-# The benchmarks are left out: they measure nothing useful under the sanitizers.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER=clang++ \
-      -DTALLYSCOPE_SANITIZE=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-cmake --build build-asan --parallel "$jobs"
+# The "sanitize" preset leaves the benchmarks out: they measure nothing useful
+# under the sanitizers.
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize --parallel "$jobs"
 
 # Qt's libraries keep no frame pointers, so allocation stacks are taken the
 # slow way: the leak suppressions (cmake/lsan.supp) match on frames inside Qt.
