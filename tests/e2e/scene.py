@@ -9,7 +9,8 @@ row 0 are never plotted. The crosshairs lie on top of everything.
 """
 
 from checks import Failure, wait_for
-from harness import BLACK, WHITE, YELLOW, Rect
+from desktop import Rect
+from screen import BLACK, WHITE, YELLOW
 
 RED = (255, 0, 0)
 BLUE = (0, 0, 255)
@@ -149,6 +150,7 @@ def compare(shot, canvas, view, objects, avoid=None, limit=8):
 
 def wait_canvas(session, view, objects, what, timeout=15.0):
     """Waits until the screen shows the canvas the model expects."""
-    canvas = session.canvas()
-    avoid = session.console_on_canvas()
-    return wait_for(lambda: compare(session.screenshot(), canvas, view, objects, avoid), what, timeout, interval=0.2)
+    canvas = session.screen.canvas()
+    avoid = session.console.covering(canvas)
+    return wait_for(lambda: compare(session.screen.screenshot(), canvas, view, objects, avoid), what, timeout,
+                    interval=0.2)

@@ -56,7 +56,7 @@ def settled(s, what):
     previous = [None]
 
     def probe():
-        shot = s.screenshot()
+        shot = s.screen.screenshot()
         same = previous[0] is not None and shot.pixels == previous[0]
         previous[0] = shot.pixels
         return same and shot
@@ -66,9 +66,9 @@ def settled(s, what):
 
 def unselect(s):
     """Reading the log selects all of it; a click below its text clears that."""
-    log = s.console_fields()[0]
-    s.click_console(log)
-    s.click(log.x + log.width // 2, log.bottom - 5)
+    log = s.console.log_field()
+    s.console.click(log)
+    s.input.click(log.x + log.width // 2, log.bottom - 5)
 
 
 def zoom_at_origin(s, nav, times):
@@ -82,7 +82,7 @@ def zoom_at_origin(s, nav, times):
     x, y = nav.x_offset, nav.y_offset
     s.canvas_keys(*(["ctrl+Left"] * (x // 100) + ["shift+Left"] * (x % 100)
                     + ["ctrl+Down"] * (y // 100) + ["shift+Down"] * (y % 100)))
-    state = s.view_state()
+    state = s.console.view_state()
     check((state["scale"], state["xOffset"], state["yOffset"]) == (times + 1, 0, 0), f"view {state}")
     unselect(s)
     s.focus_canvas()
@@ -98,20 +98,20 @@ def main():
     os.makedirs(points, exist_ok=True)
 
     with harness.Session(binary, "screenshots") as s:
-        canvas = s.canvas()
+        canvas = s.screen.canvas()
         nav = Navigation(canvas.width, canvas.height)
 
         step("the lattice, three pixels a point, the origin at the bottom left")
-        s.choose("DisplayObjects", "FactorMap")
+        s.menus.choose("DisplayObjects", "FactorMap")
         zoom_at_origin(s, nav, 2)
         save(settled(s, "the lattice"), os.path.join(folder, "lattice.png"), resize=SCREEN_SCALE)
 
         step("the parabolas, six pixels a point: the lattice's points again, in red and blue")
-        s.choose("DisplayObjects", "FactorMap")
-        s.choose("DisplayObjects", "Parabola")
+        s.menus.choose("DisplayObjects", "FactorMap")
+        s.menus.choose("DisplayObjects", "Parabola")
         zoom_at_origin(s, nav, 5)
         save(settled(s, "the parabolas"), os.path.join(folder, "parabolas.png"), resize=SCREEN_SCALE)
-        s.choose("DisplayObjects", "Parabola")
+        s.menus.choose("DisplayObjects", "Parabola")
 
         step("a rose loaded from a point file, around the centre of the initial view, zoomed in on it")
         s.canvas_keys("Escape")
@@ -122,7 +122,7 @@ def main():
             f.write("# an eight-petalled rose\n")
             f.writelines(f"{x},{y}\n" for x, y in rose(int(centre[0]), int(centre[1])))
         s.load_file(path)
-        s.wait_log(path + "\nfile opened\nfile closed\n")
+        s.console.wait_log(path + "\nfile opened\nfile closed\n")
         # Zooming keeps the centre, so the rose grows in place.
         s.canvas_keys("equal", "equal")
         unselect(s)
@@ -130,18 +130,18 @@ def main():
         save(settled(s, "the rose"), os.path.join(folder, "pointset.png"), resize=SCREEN_SCALE)
 
         step("the console after help")
-        s.enter("help")
-        s.wait_log("toggle\ttoggle/t showClickPoints/scp\n\n")
+        s.console.enter("help")
+        s.console.wait_log("toggle\ttoggle/t showClickPoints/scp\n\n")
         unselect(s)
-        console = s.window(s.console.id).rect
-        left, right, top, bottom = s.frame_extents(s.console.id)
+        console = s.console.rect()
+        left, right, top, bottom = s.windows.frame_extents(s.console.window.id)
         x = console.x - left
         y = max(console.y - top, 0)
         geometry = f"{console.right + right - x}x{console.bottom + bottom - y}+{x}+{y}"
         save(settled(s, "the console"), os.path.join(folder, "console.png"), geometry=geometry)
 
-        s.enter("q")
-        check(s.exit_status() == 0, "the program did not end with status 0")
+        s.console.enter("q")
+        check(s.program.exit_status() == 0, "the program did not end with status 0")
     shutil.rmtree(points, ignore_errors=True)
 
 

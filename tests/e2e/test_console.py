@@ -45,7 +45,7 @@ IDLE_LINES = [
 
 def scenario(binary):
     with harness.Session(binary, "console") as s:
-        canvas = s.canvas()
+        canvas = s.screen.canvas()
         view = scene.View(canvas.width, canvas.height)
         centre_y = (canvas.height - 1) - (canvas.height - 1) // 2
 
@@ -53,39 +53,39 @@ def scenario(binary):
                              ("p", f"scale: 1\nresolution: 0\nxOffset:0 yOffset:0\ncenter point: 959,{centre_y}\n"),
                              ("dump", "")]:
             step(f"{line!r} prints its text and clears the command line")
-            left = s.run_command(line, output)
+            left = s.console.run_command(line, output)
             if left is None:
-                left = s.command_line()
+                left = s.console.command_line()
             check(left == "", f"{line!r} left {left!r} in the command line")
 
         step("toggle sch hides the crosshairs; the same line again brings them back")
-        s.run_command("toggle sch", "showCrossHairs: 0\n")
-        check(s.command_line() == "", "toggle left text in the command line")
+        s.console.run_command("toggle sch", "showCrossHairs: 0\n")
+        check(s.console.command_line() == "", "toggle left text in the command line")
         scene.wait_canvas(s, scene.View(canvas.width, canvas.height, crosshairs=False), [], "a canvas without crosshairs")
-        s.run_command("toggle sch", "showCrossHairs: 1\n")
+        s.console.run_command("toggle sch", "showCrossHairs: 1\n")
         scene.wait_canvas(s, view, [], "the crosshairs back")
-        s.run_command("t showCrossHairs", "showCrossHairs: 0\n")
-        s.run_command("t sch", "showCrossHairs: 1\n")
+        s.console.run_command("t showCrossHairs", "showCrossHairs: 0\n")
+        s.console.run_command("t sch", "showCrossHairs: 1\n")
 
         step("t scp switches the click reports off, toggle showClickPoints on again")
-        s.run_command("t scp", "showClickPoints: 0\n")
-        s.click(*s.on_canvas(100, 200))
-        s.wait_active(s.main)
-        s.run_command("p", f"scale: 1\nresolution: 0\nxOffset:0 yOffset:0\ncenter point: 959,{centre_y}\n")
-        s.run_command("toggle showClickPoints", "showClickPoints: 1\n")
-        before = s.log()
-        s.click(*s.on_canvas(100, 200))
-        s.wait_log(before + f"100,{canvas.height - 1 - 200}\n")
+        s.console.run_command("t scp", "showClickPoints: 0\n")
+        s.input.click(*s.screen.on_canvas(100, 200))
+        s.windows.wait_active(s.main)
+        s.console.run_command("p", f"scale: 1\nresolution: 0\nxOffset:0 yOffset:0\ncenter point: 959,{centre_y}\n")
+        s.console.run_command("toggle showClickPoints", "showClickPoints: 1\n")
+        before = s.console.log()
+        s.input.click(*s.screen.on_canvas(100, 200))
+        s.console.wait_log(before + f"100,{canvas.height - 1 - 200}\n")
 
         for line in IDLE_LINES:
             step(f"{line!r} does nothing and stays in the command line")
-            left = s.run_command(line, "")
+            left = s.console.run_command(line, "")
             check(left == line, f"the command line holds {left!r}, not {line!r}")
-            s.click_console(s.console_fields()[1], "key", "ctrl+a", "BackSpace")
+            s.console.click(s.console.line_field(), "key", "ctrl+a", "BackSpace")
 
         step("q followed by more words ends the program with status 0")
-        s.enter("q at once")
-        status = s.exit_status()
+        s.console.enter("q at once")
+        status = s.program.exit_status()
         check(status == 0, f"exit status {status}")
 
 

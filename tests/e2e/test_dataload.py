@@ -27,10 +27,10 @@ SECOND_DUMP = "".join(f"{x},{y}\n" for x, y in DIAGONAL)
 
 def scenario(binary):
     with harness.Session(binary, "dataload") as s:
-        canvas = s.canvas()
+        canvas = s.screen.canvas()
         view = scene.View(canvas.width, canvas.height)
-        first = s.path("ring.csv")
-        second = s.path("diagonal.csv")
+        first = s.desktop.path("ring.csv")
+        second = s.desktop.path("diagonal.csv")
         with open(first, "w") as f:
             f.write(FIRST_FILE)
         with open(second, "w", newline="") as f:
@@ -38,7 +38,7 @@ def scenario(binary):
 
         step("loading a file prints its path, file opened and file closed")
         s.load_file(first)
-        log = s.wait_log(first + "\nfile opened\nfile closed\n")
+        log = s.console.wait_log(first + "\nfile opened\nfile closed\n")
         check(log == "Type h for help\n" + first + "\nfile opened\nfile closed\n", f"log {log!r}")
 
         step("its points are drawn in white")
@@ -46,24 +46,24 @@ def scenario(binary):
         scene.wait_canvas(s, view, [ring], "the ring on the canvas")
 
         step("dump lists the points in file order, six significant digits")
-        s.run_command("dump", FIRST_DUMP)
+        s.console.run_command("dump", FIRST_DUMP)
 
         step("a second load, over the factor map, adds a second point set")
-        s.choose("DisplayObjects", "FactorMap")
+        s.menus.choose("DisplayObjects", "FactorMap")
         s.load_file(second)
-        s.wait_log(second + "\nfile opened\nfile closed\n")
+        s.console.wait_log(second + "\nfile opened\nfile closed\n")
         scene.wait_canvas(s, view, [ring, scene.FactorMap(), scene.Points(DIAGONAL)], "both point sets and the lattice")
-        s.run_command("dump", FIRST_DUMP + SECOND_DUMP)
+        s.console.run_command("dump", FIRST_DUMP + SECOND_DUMP)
 
         step("a cancelled dialog prints an empty line and changes nothing")
-        before = s.log()
-        s.choose("DisplayObjects", "Data...")
-        dialog = s.wait_window("Open CSV File")
-        s.wait_active(dialog)
-        s.key("Escape")
-        s.wait_window_gone("Open CSV File")
-        s.wait_log(before + "\n")
-        s.run_command("dump", FIRST_DUMP + SECOND_DUMP)
+        before = s.console.log()
+        s.menus.choose("DisplayObjects", "Data...")
+        dialog = s.windows.wait("Open CSV File")
+        s.windows.wait_active(dialog)
+        s.input.key("Escape")
+        s.windows.wait_gone("Open CSV File")
+        s.console.wait_log(before + "\n")
+        s.console.run_command("dump", FIRST_DUMP + SECOND_DUMP)
         scene.wait_canvas(s, view, [ring, scene.FactorMap(), scene.Points(DIAGONAL)], "the canvas as before")
 
 

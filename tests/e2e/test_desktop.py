@@ -12,6 +12,7 @@ import subprocess
 
 import harness
 from checks import Failure, check, step, wait_for
+from desktop import Rect
 
 SCREENS = ((1920, 1080), (1366, 768))
 CONSOLE_WIDTH = 441
@@ -24,7 +25,8 @@ HELP_HEAD = "\nhelp/h/?\tfor list of commands\nkeys\t"
 
 def icon_sizes(s, wid):
     """The sizes in a window's _NET_WM_ICON: width, height, then that many pixels, over and over."""
-    text = s.x("xprop", "-id", str(wid), "-len", "100000000", "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    text = s.desktop.run("xprop", "-id", str(wid), "-len", "100000000", "-notype", "-f", "_NET_WM_ICON", "32c",
+                         "_NET_WM_ICON")
     check("=" in text, f"window {wid:#x} has no icon: {text.strip()}")
     numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[1])]
     sizes = []
@@ -38,12 +40,12 @@ def icon_sizes(s, wid):
 
 
 def place_of(s):
-    rect = s.window(s.console.id).rect
+    rect = s.console.rect()
     return rect.x, rect.y
 
 
 def window_class(s, wid):
-    text = s.x("xprop", "-id", str(wid), "WM_CLASS")
+    text = s.desktop.run("xprop", "-id", str(wid), "WM_CLASS")
     return re.findall(r'"([^"]*)"', text)
 
 
@@ -58,18 +60,18 @@ def startup_wm_class():
 def on_screen(binary, width, height):
     with harness.Session(binary, f"desktop-{width}x{height}", screen=(width, height)) as s:
         step(f"{width} x {height}: h and Return, typed straight after start, print the help")
-        s.type_text("h")
-        s.key("Return")
-        s.wait_log(lambda text: text.startswith("Type h for help\n" + HELP_HEAD) and text.endswith("\n\n"),
-                         "the help typed without a click")
-        check(s.command_line() == "", "the command line kept the help word")
+        s.input.type_text("h")
+        s.input.key("Return")
+        s.console.wait_log(lambda text: text.startswith("Type h for help\n" + HELP_HEAD) and text.endswith("\n\n"),
+                           "the help typed without a click")
+        check(s.console.command_line() == "", "the command line kept the help word")
 
         step(f"{width} x {height}: the console's frame lies on the screen, its top at the top")
-        console = s.window(s.console.id).rect
-        left, right, top, bottom = s.frame_extents(s.console.id)
+        console = s.console.rect()
+        left, right, top, bottom = s.windows.frame_extents(s.console.window.id)
         check(top > 0, f"the console has no title bar: extents {left, right, top, bottom}")
-        frame = harness.Rect(console.x - left, console.y - top, console.width + left + right,
-                             console.height + top + bottom)
+        frame = Rect(console.x - left, console.y - top, console.width + left + right,
+                     console.height + top + bottom)
         check(frame.y == 0, f"console frame {frame}: its top is not at the top of the screen")
         check(frame.x >= 0 and frame.right <= width and frame.bottom <= height, f"console frame {frame} leaves the screen")
         check(console.x == width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN,
@@ -77,32 +79,32 @@ def on_screen(binary, width, height):
 
         step(f"{width} x {height}: hidden and shown, closed and shown, the console comes back there")
         place = (console.x, console.y)
-        s.choose("Tools", "Console")
-        wait_for(lambda: not s.is_mapped(s.console.id), "the console to hide")
-        s.choose("Tools", "Console")
-        wait_for(lambda: s.is_mapped(s.console.id), "the console to come back")
-        s.activate(s.console)
-        s.key("alt+F4")
-        wait_for(lambda: not s.is_mapped(s.console.id), "the console to close")
-        s.choose("Tools", "Console")
-        s.refind_console()
+        s.menus.choose("Tools", "Console")
+        wait_for(lambda: not s.console.shown(), "the console to hide")
+        s.menus.choose("Tools", "Console")
+        wait_for(lambda: s.console.shown(), "the console to come back")
+        s.input.activate(s.console.window)
+        s.input.key("alt+F4")
+        wait_for(lambda: not s.console.shown(), "the console to close")
+        s.menus.choose("Tools", "Console")
+        s.console.refind()
         wait_for(lambda: place_of(s) == place, f"the console back at {place}", timeout=5)
 
         step(f"{width} x {height}: where the console is moved to, it stays, also when shown again")
         # As a drag on the title bar ends: the window manager moves the frame.
-        s.xdo("windowmove", s.console.id, console.x - 200, console.y + 150)
+        s.input.xdo("windowmove", s.console.window.id, console.x - 200, console.y + 150)
         wait_for(lambda: place_of(s) != place, "the console to move", timeout=5)
         dragged = place_of(s)
-        s.choose("Tools", "Console")
-        wait_for(lambda: not s.is_mapped(s.console.id), "the console to hide")
-        s.choose("Tools", "Console")
-        wait_for(lambda: s.is_mapped(s.console.id) and place_of(s) == dragged, f"the console back at {dragged}",
+        s.menus.choose("Tools", "Console")
+        wait_for(lambda: not s.console.shown(), "the console to hide")
+        s.menus.choose("Tools", "Console")
+        wait_for(lambda: s.console.shown() and place_of(s) == dragged, f"the console back at {dragged}",
                  timeout=5)
 
         step(f"{width} x {height}: both windows carry the icon at every size and the desktop entry's class")
         want = [(size, size) for size in ICON_SIZES]
         wm_class = startup_wm_class()
-        for window in (s.main, s.console):
+        for window in (s.main, s.console.window):
             sizes = icon_sizes(s, window.id)
             check(sizes == want, f"{window.name}: icon sizes {sizes}, expected {want}")
             names = window_class(s, window.id)
@@ -117,8 +119,8 @@ def scenario(binary):
     step("-display alone, with DISPLAY and QT_QPA_PLATFORM unset, starts the program on that display")
     with harness.Session(binary, "desktop-display-argument", display_argument=True) as s:
         check(s.main.name == "Tallyscope", f"main window titled {s.main.name!r}")
-        s.enter("q")
-        status = s.exit_status()
+        s.console.enter("q")
+        status = s.program.exit_status()
         check(status == 0, f"q: exit status {status}")
 
     step("without any display: one line on stderr, nothing on stdout, status 1")

@@ -15,7 +15,7 @@ def marks(menu):
 
 def scenario(binary):
     with harness.Session(binary, "menus") as s:
-        canvas = s.canvas()
+        canvas = s.screen.canvas()
         view = scene.View(canvas.width, canvas.height)
 
         # Each row: the entry clicked, the check marks of FactorMap and
@@ -31,7 +31,7 @@ def scenario(binary):
         # The menu shows the marks of the row before when it opens.
         previous = (False, False)
         for entry, wanted, objects in rows + [(None, None, None)]:
-            menu = s.open_menu("DisplayObjects")
+            menu = s.menus.open("DisplayObjects")
             got = marks(menu)
             check(got == previous + (False,), f"check marks {got}, expected {previous}")
             if entry is None:
@@ -43,36 +43,36 @@ def scenario(binary):
             previous = wanted
 
         step("Tools > Console hides the console and shows it again at the same place")
-        place = s.window(s.console.id).rect
-        s.choose("Tools", "Console")
-        wait_for(lambda: not s.is_mapped(s.console.id), "the console to hide")
-        check(s.running(), "the program ended when the console was hidden")
-        s.choose("Tools", "Console")
-        wait_for(lambda: s.is_mapped(s.console.id), "the console to show again")
-        again = s.window(s.console.id).rect
+        place = s.console.rect()
+        s.menus.choose("Tools", "Console")
+        wait_for(lambda: not s.console.shown(), "the console to hide")
+        check(s.program.running(), "the program ended when the console was hidden")
+        s.menus.choose("Tools", "Console")
+        wait_for(lambda: s.console.shown(), "the console to show again")
+        again = s.console.rect()
         check((again.x, again.y, again.width, again.height) == (place.x, place.y, place.width, place.height),
               f"console back at {again}, was at {place}")
-        check(s.log() == "Type h for help\n", "the log changed while the console was hidden")
+        check(s.console.log() == "Type h for help\n", "the log changed while the console was hidden")
 
         step("a console closed through its frame comes back with Tools > Console")
-        s.click_console(s.console_fields()[0])
-        s.key("alt+F4")
-        wait_for(lambda: not s.is_mapped(s.console.id), "the console to close")
-        check(s.running(), "the program ended when the console was closed")
-        s.choose("Tools", "Console")
-        s.refind_console()
-        check(s.log() == "Type h for help\n", "the log changed while the console was closed")
+        s.console.click(s.console.log_field())
+        s.input.key("alt+F4")
+        wait_for(lambda: not s.console.shown(), "the console to close")
+        check(s.program.running(), "the program ended when the console was closed")
+        s.menus.choose("Tools", "Console")
+        s.console.refind()
+        check(s.console.log() == "Type h for help\n", "the log changed while the console was closed")
 
         step("File > About... opens the About box over the main window; it tells the console nothing")
-        before = s.log()
-        s.choose("File", "About...")
-        about = s.wait_window("About Tallyscope")
-        check(s.transient_for(about.id) == s.main.id, "the About box does not belong to the main window")
-        s.wait_active(about)
-        s.key("Return")
-        s.wait_window_gone("About Tallyscope")
-        s.view_state()
-        check(s.log().startswith(before + "scale: "), "something was printed while the About box was open")
+        before = s.console.log()
+        s.menus.choose("File", "About...")
+        about = s.windows.wait("About Tallyscope")
+        check(s.windows.transient_for(about.id) == s.main.id, "the About box does not belong to the main window")
+        s.windows.wait_active(about)
+        s.input.key("Return")
+        s.windows.wait_gone("About Tallyscope")
+        s.console.view_state()
+        check(s.console.log().startswith(before + "scale: "), "something was printed while the About box was open")
 
 
 if __name__ == "__main__":

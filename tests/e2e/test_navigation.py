@@ -29,23 +29,23 @@ KEY_ROWS = [
 
 
 def expect_state(s, nav, what):
-    got = s.view_state()
+    got = s.console.view_state()
     want = nav.state()
     check(got == want, f"after {what}: p reports {got}, expected {want}")
 
 
 def scenario(binary):
     with harness.Session(binary, "navigation") as s:
-        canvas = s.canvas()
+        canvas = s.screen.canvas()
         nav = Navigation(canvas.width, canvas.height)
         lattice = [scene.FactorMap()]
-        s.choose("DisplayObjects", "FactorMap")
+        s.menus.choose("DisplayObjects", "FactorMap")
         scene.wait_canvas(s, scene.View(canvas.width, canvas.height), lattice, "the lattice")
 
         step("a click on the canvas reports its world point and gives the canvas the keys")
-        before = s.log()
-        s.click(*s.on_canvas(200, canvas.height - 200))
-        s.wait_log(before + "200,199\n")
+        before = s.console.log()
+        s.input.click(*s.screen.on_canvas(200, canvas.height - 200))
+        s.console.wait_log(before + "200,199\n")
 
         for what, keys, compare in KEY_ROWS:
             step(what)
@@ -57,39 +57,39 @@ def scenario(binary):
                 scene.wait_canvas(s, scene.View.reported(canvas, nav.state()), lattice, f"the lattice after {what}")
             if what.startswith("scroll left"):
                 step("space prints the centre point")
-                before = s.log()
+                before = s.console.log()
                 s.canvas_keys("space")
-                s.wait_log(before + ",".join(nav.centre()) + "\n")
+                s.console.wait_log(before + ",".join(nav.centre()) + "\n")
 
         step("a double click reports its point twice")
-        before = s.log()
-        s.xdo("mousemove", *s.on_canvas(50, 60), "click", "--repeat", 2, "--delay", 80, 1)
-        s.wait_log(before + 2 * (",".join(nav.point(50, 60)) + "\n"))
+        before = s.console.log()
+        s.input.xdo("mousemove", *s.screen.on_canvas(50, 60), "click", "--repeat", 2, "--delay", 80, 1)
+        s.console.wait_log(before + 2 * (",".join(nav.point(50, 60)) + "\n"))
 
         step("a drag with the left button pans; the press reports its point")
         press, release = (600, 700), (750, 640)
-        before = s.log()
-        s.drag(s.on_canvas(*press), s.on_canvas(*release))
-        s.wait_log(before + ",".join(nav.point(*press)) + "\n")
+        before = s.console.log()
+        s.input.drag(s.screen.on_canvas(*press), s.screen.on_canvas(*release))
+        s.console.wait_log(before + ",".join(nav.point(*press)) + "\n")
         nav.drag(press, release)
         expect_state(s, nav, "the drag")
         scene.wait_canvas(s, scene.View.reported(canvas, nav.state()), lattice, "the lattice after the drag")
 
         step("a drag back with the right button: the same world point under the pointer, the view as before")
-        before = s.log()
-        s.drag(s.on_canvas(*release), s.on_canvas(*press), button=3)
-        s.wait_log(before + ",".join(nav.point(*release)) + "\n")
+        before = s.console.log()
+        s.input.drag(s.screen.on_canvas(*release), s.screen.on_canvas(*press), button=3)
+        s.console.wait_log(before + ",".join(nav.point(*release)) + "\n")
         check(nav.point(*release) == Navigation(canvas.width, canvas.height).point(*press),
               "the content did not stay under the pointer")
         nav.drag(release, press)
         expect_state(s, nav, "the drag back")
 
         step("parabolas over the lattice, zoomed in and dragged")
-        s.choose("DisplayObjects", "Parabola")
+        s.menus.choose("DisplayObjects", "Parabola")
         s.canvas_keys("equal", "equal")
         nav.key("equal")
         nav.key("equal")
-        s.drag(s.on_canvas(400, 600), s.on_canvas(520, 540))
+        s.input.drag(s.screen.on_canvas(400, 600), s.screen.on_canvas(520, 540))
         nav.drag((400, 600), (520, 540))
         expect_state(s, nav, "zoom and drag")
         scene.wait_canvas(s, scene.View.reported(canvas, nav.state()), lattice + [scene.Parabolas()],

@@ -8,7 +8,8 @@ back to maximised."""
 import harness
 import scene
 from checks import check, step, wait_for
-from harness import SCREEN_WIDTH
+from desktop import SCREEN_WIDTH, Rect
+from screen import WHITE
 from navigation import Navigation
 
 CONSOLE_SIZE = (441, 303)
@@ -19,21 +20,21 @@ NORMAL_SIZE = (400, 300)
 def double_click_title(s):
     """openbox maximises a window and gives it back its normal size on a
     double click on its title bar."""
-    main = s.window(s.main.id).rect
-    top = s.frame_extents(s.main.id)[2]
-    s.xdo("mousemove", main.x + main.width // 3, main.y - top // 2, "click", "--repeat", 2, "--delay", 80, 1)
+    main = s.windows.window(s.main.id).rect
+    top = s.windows.frame_extents(s.main.id)[2]
+    s.input.xdo("mousemove", main.x + main.width // 3, main.y - top // 2, "click", "--repeat", 2, "--delay", 80, 1)
 
 
 def canvas_follows(s, what):
     """The canvas fills the main window below the menu bar, shows the empty
     scene at its size, and p reports the centre of that size."""
     s.forget_layout()
-    main = s.window(s.main.id).rect
-    canvas = s.canvas()
+    main = s.windows.window(s.main.id).rect
+    canvas = s.screen.canvas()
     check((canvas.x, canvas.width, canvas.bottom) == (main.x, main.width, main.bottom),
           f"{what}: canvas {canvas} in main window {main}")
     scene.wait_canvas(s, scene.View(canvas.width, canvas.height), [], f"the empty canvas {what}")
-    state = s.view_state()
+    state = s.console.view_state()
     want = Navigation(canvas.width, canvas.height).state()
     check(state == want, f"{what}: p reports {state}, expected {want}")
 
@@ -42,72 +43,74 @@ def scenario(binary):
     with harness.Session(binary, "startup") as s:
         step("the main window is maximised over the work area and titled Tallyscope")
         check(s.main.name == "Tallyscope", f"main window titled {s.main.name!r}")
-        states = s.net_wm_state(s.main.id)
+        states = s.windows.net_wm_state(s.main.id)
         check({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} <= set(states), f"main window state {states}")
-        area = s.work_area()
-        main = s.window(s.main.id).rect
-        left, right, top, bottom = s.frame_extents(s.main.id)
-        frame = harness.Rect(main.x - left, main.y - top, main.width + left + right, main.height + top + bottom)
+        area = s.windows.work_area()
+        main = s.windows.window(s.main.id).rect
+        left, right, top, bottom = s.windows.frame_extents(s.main.id)
+        frame = Rect(main.x - left, main.y - top, main.width + left + right, main.height + top + bottom)
         check((frame.x, frame.y, frame.right, frame.bottom) == (area.x, area.y, area.right, area.bottom),
               f"main window frame {frame}, work area {area}")
 
         step("the canvas fills the window below the menu bar: black with one-pixel yellow crosshairs")
-        canvas = s.canvas()
+        canvas = s.screen.canvas()
         check((canvas.x, canvas.width, canvas.bottom) == (main.x, main.width, main.bottom),
               f"canvas {canvas} in main window {main}")
         check(0 < canvas.y - main.y < 60, f"menu bar {canvas.y - main.y} pixels high")
         scene.wait_canvas(s, scene.View(canvas.width, canvas.height), [], "the empty canvas")
 
         step("the menu bar shows three titles, File, Tools, DisplayObjects, the last the widest")
-        titles = s.menu_titles()
+        titles = s.menus.titles()
         check(titles["File"].right < titles["Tools"].x and titles["Tools"].right < titles["DisplayObjects"].x,
               f"titles out of order: {titles}")
         check(titles["DisplayObjects"].width > 2 * max(titles["File"].width, titles["Tools"].width),
               f"title widths {titles}")
 
         step("the console: 441 x 303, 20 pixels in from the right edge, its frame at the top, marked above")
-        console = s.window(s.console.id)
+        console = s.windows.window(s.console.window.id)
         check(console.name == "Console", f"console titled {console.name!r}")
         check((console.rect.width, console.rect.height) == CONSOLE_SIZE, f"console size {console.rect}")
-        left, right, top, bottom = s.frame_extents(console.id)
+        left, right, top, bottom = s.windows.frame_extents(console.id)
         x = SCREEN_WIDTH - CONSOLE_SIZE[0] - CONSOLE_RIGHT_MARGIN
         # The client 20 pixels in from the right edge, the frame's top at the top.
         check(console.rect.x == x, f"console at {console.rect}, expected x {x}")
         check(console.rect.y - top == 0, f"console at {console.rect}, frame top {top}: the frame's top is not at y 0")
-        check("_NET_WM_STATE_ABOVE" in s.net_wm_state(console.id), f"console state {s.net_wm_state(console.id)}")
+        states = s.windows.net_wm_state(console.id)
+        check("_NET_WM_STATE_ABOVE" in states, f"console state {states}")
 
         step("the log holds the greeting and the command line is empty")
-        check(s.log() == "Type h for help\n", f"log {s.log()!r}")
-        check(s.command_line() == "", "command line not empty")
+        check(s.console.log() == "Type h for help\n", f"log {s.console.log()!r}")
+        check(s.console.command_line() == "", "command line not empty")
 
         step("a click on the canvas makes the main window active; the console stays above it")
-        s.click(*s.on_canvas(300, 300))
-        s.wait_active(s.main)
+        s.input.click(*s.screen.on_canvas(300, 300))
+        s.windows.wait_active(s.main)
         for how in ("clicked", "raised"):
-            stacking = s.root_windows("_NET_CLIENT_LIST_STACKING")
+            stacking = s.windows.root_windows("_NET_CLIENT_LIST_STACKING")
             check(stacking.index(console.id) > stacking.index(s.main.id),
                   f"after the main window was {how}, stacking bottom to top {[hex(w) for w in stacking]}")
-            log_field = s.console_fields()[0]
-            shot = s.screenshot()
-            check(shot.rgb(*log_field.centre) == harness.WHITE, f"after the main window was {how}, the console is hidden")
-            s.x("xdotool", "windowraise", str(s.main.id))
-            s.activate(s.main)
+            log_field = s.console.log_field()
+            shot = s.screen.screenshot()
+            check(shot.rgb(*log_field.centre) == WHITE, f"after the main window was {how}, the console is hidden")
+            s.desktop.run("xdotool", "windowraise", str(s.main.id))
+            s.input.activate(s.main)
 
         step("the click reported its world point")
-        s.wait_log(f"Type h for help\n300,{canvas.height - 1 - 300}\n")
+        s.console.wait_log(f"Type h for help\n300,{canvas.height - 1 - 300}\n")
 
         step("a double click on the title bar gives the main window its normal size; the canvas follows")
         double_click_title(s)
-        wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" not in s.net_wm_state(s.main.id), "the window to leave maximised")
-        wait_for(lambda: (s.window(s.main.id).rect.width, s.window(s.main.id).rect.height) == NORMAL_SIZE,
-                 "the window to take its normal size")
+        wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" not in s.windows.net_wm_state(s.main.id),
+                 "the window to leave maximised")
+        wait_for(lambda: (s.windows.window(s.main.id).rect.width, s.windows.window(s.main.id).rect.height)
+                 == NORMAL_SIZE, "the window to take its normal size")
         canvas_follows(s, "at the normal size")
 
         step("another double click maximises it again; the canvas follows")
         double_click_title(s)
-        wait_for(lambda: s.window(s.main.id).rect.width == SCREEN_WIDTH, "the window to be maximised again")
+        wait_for(lambda: s.windows.window(s.main.id).rect.width == SCREEN_WIDTH, "the window to be maximised again")
         canvas_follows(s, "maximised again")
-        check(s.canvas().height == canvas.height, f"canvas {s.canvas()}, at start {canvas}")
+        check(s.screen.canvas().height == canvas.height, f"canvas {s.screen.canvas()}, at start {canvas}")
 
 
 if __name__ == "__main__":
