@@ -1,5 +1,5 @@
 """Runs the real tallyscope program on an X server of its own and drives it as
-a person would. A Session puts the parts together, each from its own module:
+a person would. A Session is made of these pieces, each from its own module:
 
   s.desktop   Xvfb, openbox, the scratch folder, X clients     (desktop.py)
   s.windows   windows: place, state, frame, the active one     (desktop.py)
@@ -10,7 +10,7 @@ a person would. A Session puts the parts together, each from its own module:
   s.console   the console's log and command line               (console.py)
   s.main      the main window as it was once maximised
 
-The session itself adds the few steps that take more than one part: keys to
+The session itself adds the few steps that take more than one piece: keys to
 the canvas, a file loaded through the menu and its dialog, the layout
 measured again after the main window changed its size.
 
