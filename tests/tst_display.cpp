@@ -1,3 +1,4 @@
+#include "testraster.h"
 #include "testview.h"
 #include "view/display.h"
 
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr QRgb White = 0xFFFFFFFFu;
-constexpr QRgb Black = 0xFF000000u;
 
 // The bounds and the centre read nothing but the fields, so a one-pixel
 // Display with its size fields set stands for a raster of any size.
@@ -174,10 +172,7 @@ bool writesSomeRow(const View &view, qint64 y)
 
 struct Observed
 {
-    int top;
-    int bottom;
-    int left;
-    int right;
+    Bounds bounds;
     float centreX;
     float centreY;
     bool anyY;
@@ -188,7 +183,7 @@ struct Observed
 Observed observe(const Display &display)
 {
     Observed seen{};
-    display.getScreenBounds(&seen.top, &seen.bottom, &seen.left, &seen.right);
+    seen.bounds = boundsOf(display);
     seen.centreX = display.getScreenCenterX();
     seen.centreY = display.getScreenCenterY();
     seen.anyY = display.visibleYRange(&seen.lowestY, &seen.highestY);
@@ -198,8 +193,6 @@ Observed observe(const Display &display)
 } // namespace
 
 Q_DECLARE_METATYPE(Sharing)
-
-Q_DECLARE_METATYPE(View)
 
 class TestDisplay : public QObject
 {
@@ -578,15 +571,7 @@ void TestDisplay::screenBounds()
 
     Display display(1, 1);
     setAllFields(&display, view);
-    int gotTop = 0;
-    int gotBottom = 0;
-    int gotLeft = 0;
-    int gotRight = 0;
-    display.getScreenBounds(&gotTop, &gotBottom, &gotLeft, &gotRight);
-    QCOMPARE(gotTop, top);
-    QCOMPARE(gotBottom, bottom);
-    QCOMPARE(gotLeft, left);
-    QCOMPARE(gotRight, right);
+    QCOMPARE(boundsOf(display), (Bounds{top, bottom, left, right}));
 }
 
 void TestDisplay::screenBoundsMatchExactArithmetic()
@@ -612,28 +597,13 @@ void TestDisplay::screenBoundsMatchExactArithmetic()
 
         Display display(1, 1);
         setAllFields(&display, view);
-        int top = 0;
-        int bottom = 0;
-        int left = 0;
-        int right = 0;
-        display.getScreenBounds(&top, &bottom, &left, &right);
-        const int exactTop = exactBound(qint64(view.height) + view.yOffset - 1, view.scale,
-                                        view.resolution, 1);
-        const int exactBottom = exactBound(view.yOffset, view.scale, view.resolution, -1);
-        const int exactLeft = exactBound(view.xOffset, view.scale, view.resolution, -1);
-        const int exactRight = exactBound(qint64(view.width) + view.xOffset - 1, view.scale,
-                                          view.resolution, 1);
-        if (top != exactTop || bottom != exactBottom || left != exactLeft || right != exactRight)
-            failures << QStringLiteral("%1: got top %2 bottom %3 left %4 right %5, expected %6 %7 %8 %9")
-                            .arg(describe(view))
-                            .arg(top)
-                            .arg(bottom)
-                            .arg(left)
-                            .arg(right)
-                            .arg(exactTop)
-                            .arg(exactBottom)
-                            .arg(exactLeft)
-                            .arg(exactRight);
+        const Bounds got = boundsOf(display);
+        const Bounds exact{exactBound(qint64(view.height) + view.yOffset - 1, view.scale, view.resolution, 1),
+                           exactBound(view.yOffset, view.scale, view.resolution, -1),
+                           exactBound(view.xOffset, view.scale, view.resolution, -1),
+                           exactBound(qint64(view.width) + view.xOffset - 1, view.scale, view.resolution, 1)};
+        if (got != exact)
+            failures << QStringLiteral("%1: got %2, expected %3").arg(describe(view), describe(got), describe(exact));
     }
     QVERIFY2(failures.isEmpty(),
              qPrintable(QString::number(failures.size()) + QStringLiteral(" views differ, first: ")
@@ -787,15 +757,7 @@ void TestDisplay::zeroSize()
     display.scale = 1;
     display.xOffset = 0;
     display.yOffset = 0;
-    int gotTop = 0;
-    int gotBottom = 0;
-    int gotLeft = 0;
-    int gotRight = 0;
-    display.getScreenBounds(&gotTop, &gotBottom, &gotLeft, &gotRight);
-    QCOMPARE(gotTop, top);
-    QCOMPARE(gotBottom, bottom);
-    QCOMPARE(gotLeft, left);
-    QCOMPARE(gotRight, right);
+    QCOMPARE(boundsOf(display), (Bounds{top, bottom, left, right}));
     QCOMPARE(display.getScreenCenterX(), centreX);
     QCOMPARE(display.getScreenCenterY(), centreY);
 }
@@ -889,10 +851,7 @@ void TestDisplay::fieldChangesTakeEffect()
 
     const Observed got = observe(changed);
     const Observed want = observe(fresh);
-    QCOMPARE(got.top, want.top);
-    QCOMPARE(got.bottom, want.bottom);
-    QCOMPARE(got.left, want.left);
-    QCOMPARE(got.right, want.right);
+    QCOMPARE(got.bounds, want.bounds);
     QCOMPARE(got.centreX, want.centreX);
     QCOMPARE(got.centreY, want.centreY);
     QCOMPARE(got.anyY, want.anyY);

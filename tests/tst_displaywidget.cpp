@@ -1,4 +1,5 @@
 #include "objects/displayobject.h"
+#include "testraster.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -8,12 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-constexpr QRgb Black = 0xFF000000u;
-constexpr QRgb Yellow = 0xFFFFFF00u;
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb Green = 0xFF00FF00u;
 
 // A world point in a fixed colour, as the scene list holds it.
 struct Dot

@@ -1,4 +1,5 @@
 #include "objects/factormap.h"
+#include "testraster.h"
 #include "testview.h"
 #include "view/display.h"
 
@@ -6,36 +7,9 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 namespace {
-
-constexpr QRgb White = 0xFFFFFFFFu;
-constexpr QRgb Black = 0xFF000000u;
-
-// Empty when both rasters are equal, otherwise the first pixel that differs.
-QString firstDifference(const Display &got, const Display &expected)
-{
-    for (int row = 0; row < expected.height; ++row) {
-        for (int column = 0; column < expected.width; ++column) {
-            if (pixelAt(got, column, row) != pixelAt(expected, column, row))
-                return QStringLiteral("pixel (%1, %2): got 0x%3, expected 0x%4")
-                    .arg(column)
-                    .arg(row)
-                    .arg(pixelAt(got, column, row), 8, 16, QLatin1Char('0'))
-                    .arg(pixelAt(expected, column, row), 8, 16, QLatin1Char('0'));
-        }
-    }
-    return QString();
-}
-
-int countWhite(const Display &display)
-{
-    int count = 0;
-    for (int row = 0; row < display.height; ++row)
-        for (int column = 0; column < display.width; ++column)
-            count += pixelAt(display, column, row) == White;
-    return count;
-}
 
 qint64 floorDiv(qint64 a, qint64 b)
 {
@@ -70,8 +44,6 @@ bool showsLatticePoint(const View &view, int column, int row)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(View)
 
 class TestFactorMap : public QObject
 {
@@ -229,15 +201,13 @@ void TestFactorMap::renderShowsLattice()
 {
     QFETCH(View, view);
 
-    Display display(view.width, view.height);
-    setViewFields(&display, view);
-    display.fill(int(Black));
-    FactorMap().render(&display);
+    const std::unique_ptr<Display> display = blackDisplay(view);
+    FactorMap().render(display.get());
 
     for (int row = 0; row < view.height; ++row) {
         for (int column = 0; column < view.width; ++column) {
             const QRgb want = showsLatticePoint(view, column, row) ? White : Black;
-            if (pixelAt(display, column, row) != want)
+            if (pixelAt(*display, column, row) != want)
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) should be %3")
                                      .arg(column)
                                      .arg(row)
@@ -306,29 +276,17 @@ void TestFactorMap::renderWithinBounds()
     QFETCH(int, right);
     QFETCH(bool, visible);
 
-    Display display(view.width, view.height);
-    setViewFields(&display, view);
-    int gotTop = 0;
-    int gotBottom = 0;
-    int gotLeft = 0;
-    int gotRight = 0;
-    display.getScreenBounds(&gotTop, &gotBottom, &gotLeft, &gotRight);
-    QCOMPARE(gotTop, top);
-    QCOMPARE(gotBottom, bottom);
-    QCOMPARE(gotLeft, left);
-    QCOMPARE(gotRight, right);
+    const std::unique_ptr<Display> display = blackDisplay(view);
+    QCOMPARE(boundsOf(*display), (Bounds{top, bottom, left, right}));
 
-    display.fill(int(Black));
-    FactorMap().render(&display);
+    FactorMap().render(display.get());
 
     // Every integer point of the bounds, tested one by one: columns left up to
     // but not including right, rows bottom up to and including top, x != 0,
     // y a multiple of x; a column starts at its first positive multiple when
     // bottom is 0.
     QVERIFY((qint64(right) - left) * (qint64(top) - bottom + 1) < 100000);
-    Display expected(view.width, view.height);
-    setViewFields(&expected, view);
-    expected.fill(int(Black));
+    const std::unique_ptr<Display> expected = blackDisplay(view);
     for (qint64 x = left; x < right; ++x) {
         if (x == 0)
             continue;
@@ -336,12 +294,12 @@ void TestFactorMap::renderWithinBounds()
             if (y == 0 && bottom == 0)
                 continue;
             if (y % x == 0)
-                expected.setPoint(float(x), float(y));
+                expected->setPoint(float(x), float(y));
         }
     }
 
-    QCOMPARE(countWhite(expected) > 0, visible);
-    const QString difference = firstDifference(display, expected);
+    QCOMPARE(countPixels(*expected->image, White) > 0, visible);
+    const QString difference = firstDifference(*display, *expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

@@ -4,6 +4,7 @@
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "reference.h"
+#include "testraster.h"
 #include "testview.h"
 #include "ui_mainwindow.h"
 #include "view/display.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-constexpr QRgb Black = 0xFF000000u;
-constexpr QRgb Red = 0xFFFF0000u;
-constexpr QRgb Blue = 0xFF0000FFu;
-constexpr QRgb Green = 0xFF00FF00u;
 // Members of the family that the Parabola entry adds.
 constexpr int FamilySize = 1000;
 
@@ -39,28 +36,6 @@ struct Curve
     int green;
     int blue;
 };
-
-// A view of a raster cleared to black.
-struct SizedView
-{
-    QSize size;
-    int scale;
-    int resolution;
-    int xOffset;
-    int yOffset;
-};
-
-std::unique_ptr<Display> blackDisplay(const SizedView &view)
-{
-    auto display = std::make_unique<Display>(view.size.width(), view.size.height());
-    display->scale = view.scale;
-    display->resolution = view.resolution;
-    display->xOffset = view.xOffset;
-    display->yOffset = view.yOffset;
-    display->fill(int(Black));
-    return display;
-}
-
 
 bool anyPixelLit(const QImage &image)
 {
@@ -84,16 +59,12 @@ void plotEveryColumn(const Curve &curve, Display *display)
 
 // Whether the family, computed in 32-bit arithmetic that wraps around, would
 // light any pixel of the view.
-bool wrappedFamilyShows(const SizedView &view)
+bool wrappedFamilyShows(const View &view)
 {
     const std::unique_ptr<Display> display = blackDisplay(view);
-    int top;
-    int bottom;
-    int left;
-    int right;
-    display->getScreenBounds(&top, &bottom, &left, &right);
+    const Bounds bounds = boundsOf(*display);
     for (quint32 i = 1; i <= quint32(FamilySize); ++i) {
-        for (qint64 x = left; x <= right; ++x) {
+        for (qint64 x = bounds.left; x <= bounds.right; ++x) {
             const quint32 wrapped = (quint32(0) - quint32(x) + i) * quint32(x);
             display->setPoint(float(x), float(qint32(wrapped)), 255, 255, 255);
         }
@@ -156,7 +127,6 @@ bool rasterIsFreshRedraw(DisplayWidget *canvas)
 } // namespace
 
 Q_DECLARE_METATYPE(Curve)
-Q_DECLARE_METATYPE(SizedView)
 
 class TestParabola : public QObject
 {
@@ -204,40 +174,40 @@ void TestParabola::construction()
 void TestParabola::plottedPixels_data()
 {
     QTest::addColumn<Curve>("curve");
-    QTest::addColumn<SizedView>("view");
+    QTest::addColumn<View>("view");
     QTest::addColumn<QRgb>("colour");
     QTest::addColumn<QVector<QRect>>("lit");
 
     // Bounds -1 and 5; columns 1 to 4 are on the raster. y = -x^2 + 4x + 10
     // gives 13, 14, 13, 10, in rows 19 - y.
     QTest::newRow("every column between the bounds, in blue")
-        << Curve{-1, 4, 10, 0, 0, 255} << SizedView{QSize(5, 20), 1, 0, 0, 0} << Blue
+        << Curve{-1, 4, 10, 0, 0, 255} << View{5, 20, 1, 0, 0, 0} << Blue
         << QVector<QRect>{QRect(1, 6, 1, 1), QRect(2, 5, 1, 1), QRect(3, 6, 1, 1), QRect(4, 9, 1, 1)};
     // Panned by -2 both ways, world (x, y) is pixel (x + 2, 5 - y).
     QTest::newRow("member 3 through (0,0), (1,2), (2,2), (3,0) in red")
-        << Curve{-1, 3, 0, 255, 0, 0} << SizedView{QSize(8, 8), 1, 0, -2, -2} << Red
+        << Curve{-1, 3, 0, 255, 0, 0} << View{8, 8, 1, 0, -2, -2} << Red
         << QVector<QRect>{QRect(2, 5, 1, 1), QRect(3, 3, 1, 1), QRect(4, 3, 1, 1), QRect(5, 5, 1, 1)};
     // Scale 4 and xOffset -3: the left bound is -1 and its block covers
     // columns -1 to 2. y = 8 - x^2 for x = -1 .. 2, rows 39 - 4y.
     QTest::newRow("left bound drawn where its block reaches the raster")
-        << Curve{-1, 0, 8, 255, 0, 0} << SizedView{QSize(12, 40), 4, 0, -3, 0} << Red
+        << Curve{-1, 0, 8, 255, 0, 0} << View{12, 40, 4, 0, -3, 0} << Red
         << QVector<QRect>{QRect(1, 11, 2, 4), QRect(3, 7, 4, 4), QRect(7, 11, 4, 4), QRect(11, 23, 1, 4)};
     // Resolution 1: whole x = 1 and 2 land on columns 10 and 20, y = 2 on row 4.
     QTest::newRow("only whole x at resolution 1")
-        << Curve{-1, 3, 0, 1, 2, 3} << SizedView{QSize(30, 25), 1, 1, 0, 0} << QRgb(0xFF010203u)
+        << Curve{-1, 3, 0, 1, 2, 3} << View{30, 25, 1, 1, 0, 0} << QRgb(0xFF010203u)
         << QVector<QRect>{QRect(10, 4, 1, 1), QRect(20, 4, 1, 1)};
     // y = x^2 - 4x + 5 gives 2, 1, 2, 5 for x = 1 .. 4, rows 9 - y.
     QTest::newRow("opening upward, in green")
-        << Curve{1, -4, 5, 0, 255, 0} << SizedView{QSize(6, 10), 1, 0, 0, 0} << Green
+        << Curve{1, -4, 5, 0, 255, 0} << View{6, 10, 1, 0, 0, 0} << Green
         << QVector<QRect>{QRect(1, 7, 1, 1), QRect(2, 8, 1, 1), QRect(3, 7, 1, 1), QRect(4, 4, 1, 1)};
     QTest::newRow("view at the end of the int range")
-        << Curve{-1, 1000, 0, 255, 0, 0} << SizedView{QSize(800, 600), 1, 0, INT_MAX, 0} << Red << QVector<QRect>{};
+        << Curve{-1, 1000, 0, 255, 0, 0} << View{800, 600, 1, 0, INT_MAX, 0} << Red << QVector<QRect>{};
 }
 
 void TestParabola::plottedPixels()
 {
     QFETCH(Curve, curve);
-    QFETCH(SizedView, view);
+    QFETCH(View, view);
     QFETCH(QRgb, colour);
     QFETCH(QVector<QRect>, lit);
 
@@ -252,32 +222,31 @@ void TestParabola::plottedPixels()
 void TestParabola::sameAsEveryColumn_data()
 {
     QTest::addColumn<Curve>("curve");
-    QTest::addColumn<SizedView>("view");
+    QTest::addColumn<View>("view");
 
-    const QSize size(800, 600);
-    QTest::newRow("member 500 at the initial view") << Curve{-1, 500, 0, 0, 0, 255} << SizedView{size, 1, 0, 0, 0};
-    QTest::newRow("member 999 zoomed in") << Curve{-1, 999, 0, 255, 0, 0} << SizedView{size, 7, 0, 1500, 1000};
-    QTest::newRow("apex at the top edge") << Curve{-1, 0, 599, 255, 0, 0} << SizedView{size, 1, 0, -400, 0};
-    QTest::newRow("upward around the apex") << Curve{1, -100, 2500, 0, 255, 0} << SizedView{size, 1, 0, -350, -10};
-    QTest::newRow("steep sides") << Curve{-1000, 0, 300000, 255, 255, 0} << SizedView{size, 1, 0, -400, 0};
-    QTest::newRow("fine resolution and zoom") << Curve{-3, 7, 2, 0, 255, 255} << SizedView{size, 3, 2, -1200, -900};
+    QTest::newRow("member 500 at the initial view") << Curve{-1, 500, 0, 0, 0, 255} << View{800, 600, 1, 0, 0, 0};
+    QTest::newRow("member 999 zoomed in") << Curve{-1, 999, 0, 255, 0, 0} << View{800, 600, 7, 0, 1500, 1000};
+    QTest::newRow("apex at the top edge") << Curve{-1, 0, 599, 255, 0, 0} << View{800, 600, 1, 0, -400, 0};
+    QTest::newRow("upward around the apex") << Curve{1, -100, 2500, 0, 255, 0} << View{800, 600, 1, 0, -350, -10};
+    QTest::newRow("steep sides") << Curve{-1000, 0, 300000, 255, 255, 0} << View{800, 600, 1, 0, -400, 0};
+    QTest::newRow("fine resolution and zoom") << Curve{-3, 7, 2, 0, 255, 255} << View{800, 600, 3, 2, -1200, -900};
     QTest::newRow("root far from the origin")
-        << Curve{1, -200000, 0, 255, 0, 255} << SizedView{size, 1, 0, 199700, -300};
+        << Curve{1, -200000, 0, 255, 0, 255} << View{800, 600, 1, 0, 199700, -300};
     QTest::newRow("values rounded to float near the top of the int range")
-        << Curve{-1, 0, INT_MAX, 255, 0, 0} << SizedView{size, 1, 0, -400, INT_MAX - 5000};
+        << Curve{-1, 0, INT_MAX, 255, 0, 0} << View{800, 600, 1, 0, -400, INT_MAX - 5000};
     QTest::newRow("values beyond the int range in a view above it")
-        << Curve{1, 0, INT_MAX, 255, 0, 0} << SizedView{size, 1, 0, -400, INT_MAX};
+        << Curve{1, 0, INT_MAX, 255, 0, 0} << View{800, 600, 1, 0, -400, INT_MAX};
     QTest::newRow("coefficients at the ends of the int range")
-        << Curve{INT_MIN, INT_MAX, INT_MIN, 255, 0, 0} << SizedView{size, 1, 0, -400, -300};
-    QTest::newRow("raster narrower than a column") << Curve{-1, 3, 0, 255, 0, 0} << SizedView{QSize(1, 600), 1, 0, 0, 0};
-    QTest::newRow("empty raster") << Curve{-1, 3, 0, 255, 0, 0} << SizedView{QSize(0, 0), 1, 0, 0, 0};
+        << Curve{INT_MIN, INT_MAX, INT_MIN, 255, 0, 0} << View{800, 600, 1, 0, -400, -300};
+    QTest::newRow("raster narrower than a column") << Curve{-1, 3, 0, 255, 0, 0} << View{1, 600, 1, 0, 0, 0};
+    QTest::newRow("empty raster") << Curve{-1, 3, 0, 255, 0, 0} << View{0, 0, 1, 0, 0, 0};
 }
 
 // Whatever the parabola leaves out is what could not have been seen.
 void TestParabola::sameAsEveryColumn()
 {
     QFETCH(Curve, curve);
-    QFETCH(SizedView, view);
+    QFETCH(View, view);
 
     const std::unique_ptr<Display> rendered = blackDisplay(view);
     Parabola parabola(curve.a, curve.b, curve.c, curve.red, curve.green, curve.blue);
@@ -297,8 +266,9 @@ void TestParabola::randomCurvesSameAsEveryColumn()
     QRandomGenerator random(16122026);
     for (int n = 0; n < 20000; ++n) {
         const Curve curve{randomCoefficient(random), randomCoefficient(random), randomCoefficient(random), 255, 255, 0};
-        SizedView view{QSize(random.bounded(1, 70), random.bounded(1, 50)), random.bounded(1, 6), random.bounded(0, 3),
-                       int(random.generate()), int(random.generate())};
+        const QSize size(random.bounded(1, 70), random.bounded(1, 50));
+        View view{size.width(), size.height(), random.bounded(1, 6), random.bounded(0, 3), int(random.generate()),
+                  int(random.generate())};
         if (n % 4 != 0) {
             // A column where the curve's value is within reach of the offsets.
             qint64 x = 0;
@@ -313,9 +283,9 @@ void TestParabola::randomCurvesSameAsEveryColumn()
                     break;
                 }
             }
-            const qint64 row = random.bounded(2) ? 0 : view.size.height() - 1;
+            const qint64 row = random.bounded(2) ? 0 : view.height - 1;
             view.resolution = 0;
-            view.xOffset = int(qBound<qint64>(INT_MIN, x * view.scale - random.bounded(view.size.width()), INT_MAX));
+            view.xOffset = int(qBound<qint64>(INT_MIN, x * view.scale - random.bounded(view.width), INT_MAX));
             view.yOffset = int(qBound(double(INT_MIN), y * view.scale - double(row) + random.bounded(-2, 3), double(INT_MAX)));
         }
         const std::unique_ptr<Display> rendered = blackDisplay(view);
@@ -329,8 +299,8 @@ void TestParabola::randomCurvesSameAsEveryColumn()
                                  .arg(curve.a)
                                  .arg(curve.b)
                                  .arg(curve.c)
-                                 .arg(view.size.width())
-                                 .arg(view.size.height())
+                                 .arg(view.width)
+                                 .arg(view.height)
                                  .arg(view.scale)
                                  .arg(view.resolution)
                                  .arg(view.xOffset)
@@ -341,22 +311,21 @@ void TestParabola::randomCurvesSameAsEveryColumn()
 
 void TestParabola::familyFarFromOrigin_data()
 {
-    QTest::addColumn<SizedView>("view");
+    QTest::addColumn<View>("view");
 
     // Each view lies where the family's values, reduced modulo 2^32, would
     // come back onto the raster. The true values are all below -2e9 there.
-    const QSize size(800, 600);
-    QTest::newRow("x around 50,000, high above") << SizedView{size, 1, 0, 49600, 1795016996};
-    QTest::newRow("x around 65,536 near y = 0") << SizedView{size, 1, 0, 65486, 0};
-    QTest::newRow("x around -65,536 near y = 0") << SizedView{size, 1, 0, -65586, 0};
-    QTest::newRow("x around 100,000, far below") << SizedView{size, 1, 0, 99600, -1310065708};
-    QTest::newRow("x at the start of the int range") << SizedView{size, 1, 0, INT_MIN, 0};
+    QTest::newRow("x around 50,000, high above") << View{800, 600, 1, 0, 49600, 1795016996};
+    QTest::newRow("x around 65,536 near y = 0") << View{800, 600, 1, 0, 65486, 0};
+    QTest::newRow("x around -65,536 near y = 0") << View{800, 600, 1, 0, -65586, 0};
+    QTest::newRow("x around 100,000, far below") << View{800, 600, 1, 0, 99600, -1310065708};
+    QTest::newRow("x at the start of the int range") << View{800, 600, 1, 0, INT_MIN, 0};
 }
 
 // Values beyond the int range do not wrap back into the view.
 void TestParabola::familyFarFromOrigin()
 {
-    QFETCH(SizedView, view);
+    QFETCH(View, view);
     QVERIFY2(wrappedFamilyShows(view), "the view does not show where wrapped values would land");
 
     const std::unique_ptr<Display> display = blackDisplay(view);

@@ -1,4 +1,5 @@
 #include "objects/pointdata.h"
+#include "testraster.h"
 #include "testview.h"
 #include "view/display.h"
 
@@ -8,14 +9,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using Points = std::vector<DataPoint>;
 
-constexpr QRgb Black = 0xFF000000u;
-constexpr QRgb White = 0xFFFFFFFFu;
 constexpr int Width = 800;
 constexpr int Height = 600;
 constexpr float Inf = std::numeric_limits<float>::infinity();
@@ -28,22 +28,11 @@ QRect pixel(int x, int y)
     return QRect(x, Height - 1 - y, 1, 1);
 }
 
-
 // An 800 x 600 raster, cleared to black, at the given view.
-struct Canvas
+std::unique_ptr<Display> blackCanvas(int scale, int resolution, int xOffset, int yOffset)
 {
-    Canvas(int scale, int resolution, int xOffset, int yOffset)
-        : display(Width, Height)
-    {
-        display.scale = scale;
-        display.resolution = resolution;
-        display.xOffset = xOffset;
-        display.yOffset = yOffset;
-        display.fill(int(Black));
-    }
-
-    Display display;
-};
+    return blackDisplay(View{Width, Height, scale, resolution, xOffset, yOffset});
+}
 
 // Points sorted by x, several to a column and at fractional x, with y spread
 // over and beyond the height of the raster.
@@ -149,12 +138,12 @@ void TestPointData::renderWalk()
     QFETCH(int, xOffset);
     QFETCH(QVector<QRect>, white);
 
-    Canvas canvas(scale, resolution, xOffset, 0);
+    const std::unique_ptr<Display> canvas = blackCanvas(scale, resolution, xOffset, 0);
     PointData data;
     data.points = points;
-    data.render(&canvas.display);
+    data.render(canvas.get());
 
-    const QString mismatch = rasterMismatch(*canvas.display.image, white, White);
+    const QString mismatch = rasterMismatch(*canvas->image, white, White);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
@@ -186,14 +175,14 @@ void TestPointData::sortedSetDrawsLikeEveryPoint()
 
     PointData data;
     data.points = manySortedPoints();
-    Canvas walked(scale, resolution, xOffset, yOffset);
-    data.render(&walked.display);
+    const std::unique_ptr<Display> walked = blackCanvas(scale, resolution, xOffset, yOffset);
+    data.render(walked.get());
 
-    Canvas everyPoint(scale, resolution, xOffset, yOffset);
+    const std::unique_ptr<Display> everyPoint = blackCanvas(scale, resolution, xOffset, yOffset);
     for (const DataPoint &point : data.points)
-        everyPoint.display.setPoint(point.x, point.y);
+        everyPoint->setPoint(point.x, point.y);
 
-    QCOMPARE(*walked.display.image, *everyPoint.display.image);
+    QCOMPARE(*walked->image, *everyPoint->image);
 }
 
 QTEST_GUILESS_MAIN(TestPointData)

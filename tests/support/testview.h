@@ -1,15 +1,18 @@
 #ifndef TESTVIEW_H
 #define TESTVIEW_H
 
-// What the tests share about views and rasters: a view of the canvas as one
-// value (the raster size and the view fields of a Display), and pixel checks.
+// What the tests share about views: a view of the canvas as one value (the
+// raster size and the view fields of a Display) that QCOMPARE can compare and
+// print, the screen bounds as one value, and a display set up at a view.
 
+#include "testraster.h"
 #include "view/display.h"
 
-#include <QImage>
-#include <QRect>
-#include <QVector>
+#include <QMetaType>
 #include <QString>
+#include <QTest>
+
+#include <memory>
 
 struct View
 {
@@ -19,7 +22,16 @@ struct View
     int resolution;
     int xOffset;
     int yOffset;
+
+    bool operator==(const View &other) const
+    {
+        return width == other.width && height == other.height && scale == other.scale
+            && resolution == other.resolution && xOffset == other.xOffset && yOffset == other.yOffset;
+    }
+    bool operator!=(const View &other) const { return !(*this == other); }
 };
+
+Q_DECLARE_METATYPE(View)
 
 inline QString describe(const View &view)
 {
@@ -32,6 +44,12 @@ inline QString describe(const View &view)
         .arg(view.yOffset);
 }
 
+// What QCOMPARE prints for a view that differs.
+inline char *toString(const View &view)
+{
+    return QTest::toString(describe(view));
+}
+
 // The view fields only; the raster keeps its size.
 inline void setViewFields(Display *display, const View &view)
 {
@@ -41,31 +59,57 @@ inline void setViewFields(Display *display, const View &view)
     display->yOffset = view.yOffset;
 }
 
-inline QRgb pixelAt(const Display &display, int column, int row)
+// The view a display is at: its raster size and its view fields.
+inline View viewOf(const Display &display)
 {
-    return reinterpret_cast<const QRgb *>(display.image->constScanLine(row))[column];
+    return View{display.width, display.height, display.scale, display.resolution, display.xOffset, display.yOffset};
 }
 
-// Empty when every pixel inside one of the rectangles has the colour and every
-// other pixel is black; otherwise the first pixel that is not.
-inline QString rasterMismatch(const QImage &image, const QVector<QRect> &lit, QRgb colour)
+// A raster of the view's size at the view, cleared to black.
+inline std::unique_ptr<Display> blackDisplay(const View &view)
 {
-    for (int row = 0; row < image.height(); ++row) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
-        for (int column = 0; column < image.width(); ++column) {
-            bool inside = false;
-            for (const QRect &rect : lit)
-                inside = inside || rect.contains(column, row);
-            const QRgb expected = inside ? colour : 0xFF000000u;
-            if (line[column] != expected)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(column)
-                    .arg(row)
-                    .arg(line[column], 8, 16, QLatin1Char('0'))
-                    .arg(expected, 8, 16, QLatin1Char('0'));
-        }
+    auto display = std::make_unique<Display>(view.width, view.height);
+    setViewFields(display.get(), view);
+    display->fill(int(Black));
+    return display;
+}
+
+// The whole world coordinates just outside the view on each side, as
+// Display::getScreenBounds gives them.
+struct Bounds
+{
+    int top;
+    int bottom;
+    int left;
+    int right;
+
+    bool operator==(const Bounds &other) const
+    {
+        return top == other.top && bottom == other.bottom && left == other.left && right == other.right;
     }
-    return QString();
+    bool operator!=(const Bounds &other) const { return !(*this == other); }
+};
+
+inline QString describe(const Bounds &bounds)
+{
+    return QStringLiteral("top %1, bottom %2, left %3, right %4")
+        .arg(bounds.top)
+        .arg(bounds.bottom)
+        .arg(bounds.left)
+        .arg(bounds.right);
+}
+
+// What QCOMPARE prints for bounds that differ.
+inline char *toString(const Bounds &bounds)
+{
+    return QTest::toString(describe(bounds));
+}
+
+inline Bounds boundsOf(const Display &display)
+{
+    Bounds bounds{};
+    display.getScreenBounds(&bounds.top, &bounds.bottom, &bounds.left, &bounds.right);
+    return bounds;
 }
 
 #endif // TESTVIEW_H
