@@ -53,9 +53,9 @@ void Parabola::render(Display *display)
         if (run.from >= run.to)
             continue;
         // The value steps by a (2x + 1) + b from x to x + 1, and the step by 2a.
-        __int128 value = curveValue(a, this->b, c, run.from);
-        __int128 step = __int128(a) * (2 * __int128(run.from) + 1) + this->b;
-        const __int128 stepChange = 2 * __int128(a);
+        Int128 value = curveValue(a, this->b, c, run.from);
+        Int128 step = Int128(a) * (2 * Int128(run.from) + 1) + this->b;
+        const Int128 stepChange = 2 * Int128(a);
         for (qint64 x = run.from; x < run.to; ++x) {
             display->setPoint(float(x), float(qint64(value)), r, g, b);
             value += step;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using Wide = __int128;
+using Wide = Int128;
 
 // The first x in [low, high] where the predicate, false before and true from
 // there on, holds; high + 1 when it never does.

@@ -1,6 +1,8 @@
 #ifndef PARABOLARUNS_H
 #define PARABOLARUNS_H
 
+#include "objects/platformbits.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -8,9 +10,9 @@
 // (a x + b) x + c, exact for coefficients of int size and columns within one
 // of the int range: a x + b then stays below 2^63 in size, and only the
 // second product needs 128 bits.
-inline __int128 curveValue(qint64 a, qint64 b, qint64 c, qint64 x)
+inline Int128 curveValue(qint64 a, qint64 b, qint64 c, qint64 x)
 {
-    return __int128(a * x + b) * x + c;
+    return Int128(a * x + b) * x + c;
 }
 
 // Columns [from, to) of a curve; empty when from is not below to.
