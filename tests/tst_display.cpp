@@ -1,3 +1,4 @@
+#include "reference.h"
 #include "testraster.h"
 #include "testview.h"
 #include "view/display.h"
@@ -10,7 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -28,13 +29,12 @@ QString hex(QRgb word)
     return QStringLiteral("0x%1").arg(word, 8, 16, QLatin1Char('0'));
 }
 
-// Empty when the raster holds exactly the expected words, otherwise the first
-// pixel that differs.
-QString firstDifference(const Display &display, const std::vector<QRgb> &expected)
+// Empty when every pixel of the raster holds the colour, otherwise the first
+// pixel that does not.
+QString firstDifference(const Display &display, QRgb want)
 {
     for (int row = 0; row < display.height; ++row) {
         for (int column = 0; column < display.width; ++column) {
-            const QRgb want = expected[size_t(row) * size_t(display.width) + size_t(column)];
             const QRgb got = pixelAt(display, column, row);
             if (got != want)
                 return QStringLiteral("pixel (%1, %2): got %3, expected %4")
@@ -58,26 +58,6 @@ bool truncationFitsInInt(double value)
 {
     return std::isfinite(value) && std::trunc(value) >= double(INT_MIN)
            && std::trunc(value) <= double(INT_MAX);
-}
-
-// The plotting rule written out pixel by pixel: the anchor from the double
-// arithmetic, then every pixel of the scale x scale block tested on its own
-// against the strict edges, in 64 bits so that nothing wraps.
-void referencePlot(std::vector<QRgb> *raster, const View &view, float x, float y, QRgb colour)
-{
-    const double p = std::pow(10.0, double(view.resolution));
-    const double column = ((double(x) * p) * view.scale) - view.xOffset;
-    const double row = (view.height + (view.yOffset - (double(y) * p) * view.scale)) + (-1.0);
-    if (!truncationFitsInInt(column) || !truncationFitsInInt(row))
-        return;
-    const qint64 c = qint64(column);
-    const qint64 r = qint64(row);
-    for (qint64 rr = r; rr < r + view.scale; ++rr) {
-        for (qint64 cc = c; cc < c + view.scale; ++cc) {
-            if (cc > 0 && cc < view.width && rr > 0 && rr < view.height)
-                (*raster)[size_t(rr) * size_t(view.width) + size_t(cc)] = colour;
-        }
-    }
 }
 
 QRgb packColour(int r, int g, int b)
@@ -249,8 +229,7 @@ void TestDisplay::construction()
     QVERIFY(display.image);
     QCOMPARE(display.image->size(), QSize(width, height));
     QCOMPARE(display.image->format(), QImage::Format_ARGB32);
-    const std::vector<QRgb> white(size_t(width) * size_t(height), White);
-    const QString difference = firstDifference(display, white);
+    const QString difference = firstDifference(display, White);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -375,21 +354,11 @@ void TestDisplay::setPointWrites()
     QFETCH(float, y);
     QFETCH(QRect, written);
 
-    Display display(view.width, view.height);
-    setViewFields(&display, view);
-    display.fill(int(Black));
-    display.setPoint(x, y);
+    const std::unique_ptr<Display> display = blackDisplay(view);
+    display->setPoint(x, y);
 
-    for (int row = 0; row < view.height; ++row) {
-        for (int column = 0; column < view.width; ++column) {
-            const QRgb want = written.contains(column, row) ? White : Black;
-            if (pixelAt(display, column, row) != want)
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): got %3, expected %4")
-                                     .arg(column)
-                                     .arg(row)
-                                     .arg(hex(pixelAt(display, column, row)), hex(want))));
-        }
-    }
+    const QString mismatch = rasterMismatch(*display->image, {written}, White);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestDisplay::colour_data()
@@ -459,8 +428,7 @@ void TestDisplay::fill()
     display.setPoint(2.0f, 1.0f, 1, 2, 3);
     display.fill(colour);
     // Unlike setPoint, fill reaches column 0 and row 0 too.
-    const std::vector<QRgb> expected(7 * 3, QRgb(colour));
-    const QString difference = firstDifference(display, expected);
+    const QString difference = firstDifference(display, QRgb(colour));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -477,10 +445,9 @@ void TestDisplay::setPointMatchesReference()
         view.xOffset = randomOffset(&random);
         view.yOffset = randomOffset(&random);
 
-        Display display(view.width, view.height);
-        setViewFields(&display, view);
-        display.fill(int(Black));
-        std::vector<QRgb> expected(size_t(view.width) * size_t(view.height), Black);
+        // The same points through the per-pixel reference, into a raster of its own.
+        const std::unique_ptr<Display> display = blackDisplay(view);
+        const std::unique_ptr<Display> expected = blackDisplay(view);
 
         for (int p = 0; p < 25; ++p) {
             const bool wild = random.bounded(4) == 0;
@@ -494,13 +461,13 @@ void TestDisplay::setPointMatchesReference()
                 const int g = int(random.generate());
                 const int b = int(random.generate());
                 colour = packColour(r, g, b);
-                display.setPoint(x, y, r, g, b);
+                display->setPoint(x, y, r, g, b);
             } else {
-                display.setPoint(x, y);
+                display->setPoint(x, y);
             }
-            referencePlot(&expected, view, x, y, colour);
+            Reference::setPoint(expected.get(), x, y, colour);
 
-            const QString difference = firstDifference(display, expected);
+            const QString difference = firstDifference(*display, *expected);
             if (!difference.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("view %1, point (%2, %3): %4")
                                      .arg(describe(view))
@@ -508,8 +475,7 @@ void TestDisplay::setPointMatchesReference()
                                      .arg(double(y), 0, 'g', 9)
                                      .arg(difference)));
         }
-        for (QRgb word : expected)
-            drawn += word != Black;
+        drawn += view.width * view.height - countPixels(*expected->image, Black);
     }
     // The sweep must have drawn a good deal, or it has shown nothing.
     QVERIFY2(drawn > 5000, qPrintable(QString::number(drawn)));
@@ -684,22 +650,21 @@ void TestDisplay::resize()
     QCOMPARE(display.yOffset, view.yOffset);
     QCOMPARE(display.image->size(), after);
     QCOMPARE(display.image->format(), QImage::Format_ARGB32);
-    std::vector<QRgb> expected(size_t(after.width()) * size_t(after.height()), White);
-    QString difference = firstDifference(display, expected);
+    QString difference = firstDifference(display, White);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // Plotting after the resize clips to the new size and counts rows from
     // the new bottom row.
     QRandomGenerator random(7);
     display.fill(int(Black));
-    std::fill(expected.begin(), expected.end(), Black);
+    const std::unique_ptr<Display> expected = blackDisplay(view);
     for (int p = 0; p < 40; ++p) {
         const float x = aimedCoordinate(&random, view, false);
         const float y = aimedCoordinate(&random, view, true);
         display.setPoint(x, y);
-        referencePlot(&expected, view, x, y, White);
+        Reference::setPoint(expected.get(), x, y, White);
     }
-    difference = firstDifference(display, expected);
+    difference = firstDifference(display, *expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -859,15 +824,15 @@ void TestDisplay::fieldChangesTakeEffect()
     QCOMPARE(got.highestY, want.highestY);
 
     changed.fill(int(Black));
-    std::vector<QRgb> expected(size_t(after.width) * size_t(after.height), Black);
+    const std::unique_ptr<Display> expected = blackDisplay(after);
     QRandomGenerator random(6);
     for (int p = 0; p < 60; ++p) {
         const float x = aimedCoordinate(&random, after, false);
         const float y = aimedCoordinate(&random, after, true);
         changed.setPoint(x, y);
-        referencePlot(&expected, after, x, y, White);
+        Reference::setPoint(expected.get(), x, y, White);
     }
-    const QString difference = firstDifference(changed, expected);
+    const QString difference = firstDifference(changed, *expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
