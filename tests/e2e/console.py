@@ -15,6 +15,10 @@ from checks import TIMEOUT, check, wait_for
 from desktop import Rect
 from screen import WHITE, runs
 
+# Where the program opens the console: its size, and how far its client area
+# stands in from the right edge of the screen.
+SIZE = (441, 303)
+RIGHT_MARGIN = 20
 # Only the fields' tops and bottoms are measured; this far in from the
 # console's sides lies inside both.
 FIELD_INSET = 20

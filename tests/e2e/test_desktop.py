@@ -10,13 +10,12 @@ import os
 import re
 import subprocess
 
+import console as console_window
 import harness
 from checks import Failure, check, step, wait_for
 from desktop import Rect
 
 SCREENS = ((1920, 1080), (1366, 768))
-CONSOLE_WIDTH = 441
-CONSOLE_RIGHT_MARGIN = 20
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "packaging",
                              "org.tallyscope.Tallyscope.desktop")
@@ -74,8 +73,8 @@ def on_screen(binary, width, height):
                      console.height + top + bottom)
         check(frame.y == 0, f"console frame {frame}: its top is not at the top of the screen")
         check(frame.x >= 0 and frame.right <= width and frame.bottom <= height, f"console frame {frame} leaves the screen")
-        check(console.x == width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN,
-              f"console client at x {console.x}, expected {width - CONSOLE_WIDTH - CONSOLE_RIGHT_MARGIN}")
+        x = width - console_window.SIZE[0] - console_window.RIGHT_MARGIN
+        check(console.x == x, f"console client at x {console.x}, expected {x}")
 
         step(f"{width} x {height}: hidden and shown, closed and shown, the console comes back there")
         place = (console.x, console.y)

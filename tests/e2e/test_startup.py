@@ -5,6 +5,7 @@ the screen with its greeting, and above the main window also while the main
 window is the active one. The canvas follows the window to its normal size and
 back to maximised."""
 
+import console as console_window
 import harness
 import scene
 from checks import check, step, wait_for
@@ -12,8 +13,6 @@ from desktop import SCREEN_WIDTH, Rect
 from screen import WHITE
 from navigation import Navigation
 
-CONSOLE_SIZE = (441, 303)
-CONSOLE_RIGHT_MARGIN = 20
 NORMAL_SIZE = (400, 300)
 
 
@@ -69,9 +68,9 @@ def scenario(binary):
         step("the console: 441 x 303, 20 pixels in from the right edge, its frame at the top, marked above")
         console = s.windows.window(s.console.window.id)
         check(console.name == "Console", f"console titled {console.name!r}")
-        check((console.rect.width, console.rect.height) == CONSOLE_SIZE, f"console size {console.rect}")
+        check((console.rect.width, console.rect.height) == console_window.SIZE, f"console size {console.rect}")
         left, right, top, bottom = s.windows.frame_extents(console.id)
-        x = SCREEN_WIDTH - CONSOLE_SIZE[0] - CONSOLE_RIGHT_MARGIN
+        x = SCREEN_WIDTH - console_window.SIZE[0] - console_window.RIGHT_MARGIN
         # The client 20 pixels in from the right edge, the frame's top at the top.
         check(console.rect.x == x, f"console at {console.rect}, expected x {x}")
         check(console.rect.y - top == 0, f"console at {console.rect}, frame top {top}: the frame's top is not at y 0")
