@@ -129,6 +129,22 @@ void TestNumberText::reduction_data()
         QTest::newRow(qPrintable(QStringLiteral("halfway as an integer decided by digit %1").arg(n)))
             << halfwayDigits + zeros + QStringLiteral("1e-") + QString::number(n - 1);
     }
+    // The same at the other end of the float range, where a halfway point
+    // takes many more digits: 2^-150 + 2^-203, halfway between the double
+    // 2^-150, itself halfway between 0 and the smallest float, and the next
+    // double up, is these 158 digits times 10^-203. Exactly this gives 0; any
+    // nonzero digit after it gives the smallest float.
+    const QString tinyHalfway = QStringLiteral(
+        "70064923216240861324955576490922940494093164318981089325668625095948470510688798561455451962335380581493"
+        "528907142021196208236943903102655895054340362548828125");
+    QTest::newRow("halfway below the smallest float, exactly") << tinyHalfway + QStringLiteral("e-203");
+    for (int n : {159, 160, 200, 800, 801, 5000}) {
+        const QString exponent = QStringLiteral("e-") + QString::number(203 + n - tinyHalfway.size());
+        QTest::newRow(qPrintable(QStringLiteral("halfway below the smallest float decided by significant digit %1").arg(n)))
+            << tinyHalfway + QString(n - tinyHalfway.size() - 1, QLatin1Char('0')) + QLatin1Char('1') + exponent;
+        QTest::newRow(qPrintable(QStringLiteral("halfway below the smallest float kept by a zero at digit %1").arg(n)))
+            << tinyHalfway + QString(n - tinyHalfway.size(), QLatin1Char('0')) + exponent;
+    }
     QTest::newRow("leading zeros are no kept digits") << QString(5000, QLatin1Char('0')) + QLatin1Char('5');
     QTest::newRow("leading zeros of a fraction")
         << QStringLiteral("0.") + QString(5000, QLatin1Char('0')) + QStringLiteral("1e5001");
