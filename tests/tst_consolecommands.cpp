@@ -1,25 +1,24 @@
-#include "ui_mainwindow.h"
-#include "ui_consolewindow.h"
-#include "app/mainwindow.h"
 #include "console/consolewindow.h"
+#include "consolewidgets.h"
 #include "objects/displayobject.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
+#include "redrawcounter.h"
+#include "session.h"
+#include "testraster.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 
 #include <limits>
+#include <memory>
 
 namespace {
-
-const QString Greeting = QStringLiteral("Type h for help\n");
 
 // The key list, line by line, as the console prints it.
 const QString KeyList = QStringLiteral("\n"
@@ -33,20 +32,6 @@ const QString KeyList = QStringLiteral("\n"
                                        "arrow keys with command and shift --- scroll around by 500 pixels\n"
                                        "space bar \t--- click point under crosshair\n");
 
-const QRgb Yellow = 0xFFFFFF00u;
-const QRgb Black = 0xFF000000u;
-
-// Plots nothing; counts how often the scene it belongs to is redrawn.
-class RedrawCounter : public DisplayObject
-{
-public:
-    RedrawCounter() { name = QStringLiteral("RedrawCounter"); }
-
-    void render(Display *) override { ++count; }
-
-    int count = 0;
-};
-
 // A key pressed on the canvas, count times in a row.
 struct CanvasKey
 {
@@ -54,19 +39,6 @@ struct CanvasKey
     int modifiers;
     int count;
 };
-
-int countPixels(const QImage &image, QRgb colour)
-{
-    int found = 0;
-    for (int row = 0; row < image.height(); ++row) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
-        for (int column = 0; column < image.width(); ++column) {
-            if (line[column] == colour)
-                ++found;
-        }
-    }
-    return found;
-}
 
 // A float widened to double in general format with six significant digits.
 QString real(float value)
@@ -101,39 +73,25 @@ private slots:
     void quit();
 
 private:
-    DisplayWidget *canvas() const { return window->ui->displayWidget; }
-    QLineEdit *commandLine() const { return window->console->ui->lineEdit; }
-    QString log() const { return window->console->ui->textEdit->toPlainText(); }
-
-    // Types the line into the command line as a user would and presses Return.
-    void enter(const QString &line)
-    {
-        QTest::keyClicks(commandLine(), line);
-        QTest::keyClick(commandLine(), Qt::Key_Return);
-    }
-
-    MainWindow *window = nullptr;
+    std::unique_ptr<Session> session;
 };
 
 void TestConsoleCommands::init()
 {
-    window = new MainWindow;
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    session = std::make_unique<Session>();
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window));
 }
 
 void TestConsoleCommands::cleanup()
 {
-    // The main window never deletes its console.
-    delete window->console;
-    delete window;
-    window = nullptr;
+    session.reset();
 }
 
 void TestConsoleCommands::help()
 {
-    enter(QStringLiteral("h"));
+    session->enter(QStringLiteral("h"));
 
-    QCOMPARE(log(), Greeting
+    QCOMPARE(session->log(), Greeting
                  + QStringLiteral("\n"
                                   "help/h/?\tfor list of commands\n"
                                   "keys\tprints a list of keystrokes\n"
@@ -143,7 +101,7 @@ void TestConsoleCommands::help()
                                   "toggle\ttoggle/t showCrossHairs/sch\n"
                                   "toggle\ttoggle/t showClickPoints/scp\n"
                                   "\n"));
-    QVERIFY(commandLine()->text().isEmpty());
+    QVERIFY(session->commandLine()->text().isEmpty());
 }
 
 void TestConsoleCommands::command_data()
@@ -229,24 +187,24 @@ void TestConsoleCommands::command()
     QFETCH(int, redraws);
 
     auto *counter = new RedrawCounter;
-    canvas()->displayObjects.append(counter);
+    session->canvas()->displayObjects.append(counter);
 
     for (const QString &line : qAsConst(lines))
-        enter(line);
+        session->enter(line);
 
-    QCOMPARE(log(), Greeting + output);
-    QCOMPARE(commandLine()->text(), lineAfter);
-    QCOMPARE(canvas()->showCrossHairs, crossHairs);
-    QCOMPARE(canvas()->showClickPoints, clickPoints);
+    QCOMPARE(session->log(), Greeting + output);
+    QCOMPARE(session->commandLine()->text(), lineAfter);
+    QCOMPARE(session->canvas()->showCrossHairs, crossHairs);
+    QCOMPARE(session->canvas()->showClickPoints, clickPoints);
     QCOMPARE(counter->count, redraws);
-    QCOMPARE(canvas()->displayObjects.size(), 1);
+    QCOMPARE(session->canvas()->displayObjects.size(), 1);
 }
 
 void TestConsoleCommands::crossHairsLeaveAndReturn()
 {
-    const QImage &raster = *canvas()->display->image;
-    const int width = canvas()->display->width;
-    const int height = canvas()->display->height;
+    const QImage &raster = *session->canvas()->display->image;
+    const int width = session->canvas()->display->width;
+    const int height = session->canvas()->display->height;
     QVERIFY(width > 2 && height > 2);
     // The crosshairs: one full column and one full row, crossing near the centre.
     const int crossHairPixels = width + height - 1;
@@ -255,15 +213,15 @@ void TestConsoleCommands::crossHairsLeaveAndReturn()
     QCOMPARE(raster.pixel(0, height / 2 - 1), Yellow);
     const QImage withCrossHairs = raster.copy();
 
-    enter(QStringLiteral("toggle sch"));
+    session->enter(QStringLiteral("toggle sch"));
     QCOMPARE(countPixels(raster, Yellow), 0);
     QCOMPARE(countPixels(raster, Black), width * height);
 
-    enter(QStringLiteral("t sch"));
+    session->enter(QStringLiteral("t sch"));
     QCOMPARE(raster, withCrossHairs);
 
     // Switching click points off leaves the picture as it was.
-    enter(QStringLiteral("t scp"));
+    session->enter(QStringLiteral("t scp"));
     QCOMPARE(raster, withCrossHairs);
 }
 
@@ -284,36 +242,37 @@ void TestConsoleCommands::clickReport()
     QFETCH(bool, reported);
 
     for (const QString &line : qAsConst(lines))
-        enter(line);
-    const QString before = log();
+        session->enter(line);
+    const QString before = session->log();
 
     // At the initial view pixel (10, 20) shows the world point (10, height - 21).
     const QPoint pixel(10, 20);
-    QTest::mousePress(canvas(), Qt::LeftButton, Qt::NoModifier, pixel);
-    QTest::mouseRelease(canvas(), Qt::LeftButton, Qt::NoModifier, pixel);
+    QTest::mousePress(session->canvas(), Qt::LeftButton, Qt::NoModifier, pixel);
+    QTest::mouseRelease(session->canvas(), Qt::LeftButton, Qt::NoModifier, pixel);
 
-    const QString point = QStringLiteral("10,") + QString::number(canvas()->display->height - 21) + QLatin1Char('\n');
-    QCOMPARE(log(), before + (reported ? point : QString()));
+    const QString point =
+        QStringLiteral("10,") + QString::number(session->canvas()->display->height - 21) + QLatin1Char('\n');
+    QCOMPARE(session->log(), before + (reported ? point : QString()));
 }
 
 void TestConsoleCommands::printInfoAtStartUp()
 {
-    const Display *display = canvas()->display.get();
-    QCOMPARE(display->width, canvas()->width());
-    QCOMPARE(display->height, canvas()->height());
+    const Display *display = session->canvas()->display.get();
+    QCOMPARE(display->width, session->canvas()->width());
+    QCOMPARE(display->height, session->canvas()->height());
     QVERIFY(display->width > 0 && display->height > 0);
 
-    enter(QStringLiteral("p"));
+    session->enter(QStringLiteral("p"));
 
     // The centre pixel ((width - 1) / 2, (height - 1) / 2) at the initial view.
     const int centreX = (display->width - 1) / 2;
     const int centreY = display->height - 1 - (display->height - 1) / 2;
     const QString head = QStringLiteral("scale: 1\nresolution: 0\nxOffset:0 yOffset:0\ncenter point: ");
-    QCOMPARE(log(), Greeting + head + QString::number(centreX) + QLatin1Char(',') + QString::number(centreY)
+    QCOMPARE(session->log(), Greeting + head + QString::number(centreX) + QLatin1Char(',') + QString::number(centreY)
                  + QLatin1Char('\n'));
-    QCOMPARE(log(), Greeting + head + real(display->getScreenCenterX()) + QLatin1Char(',')
+    QCOMPARE(session->log(), Greeting + head + real(display->getScreenCenterX()) + QLatin1Char(',')
                  + real(display->getScreenCenterY()) + QLatin1Char('\n'));
-    QVERIFY(commandLine()->text().isEmpty());
+    QVERIFY(session->commandLine()->text().isEmpty());
 }
 
 void TestConsoleCommands::printInfo_data()
@@ -357,21 +316,21 @@ void TestConsoleCommands::printInfo()
     QFETCH(QVector<CanvasKey>, keys);
     QFETCH(QString, output);
 
-    canvas()->resize(800, 600);
-    QCOMPARE(canvas()->display->width, 800);
-    QCOMPARE(canvas()->display->height, 600);
+    session->canvas()->resize(800, 600);
+    QCOMPARE(session->canvas()->display->width, 800);
+    QCOMPARE(session->canvas()->display->height, 600);
     for (const CanvasKey &press : qAsConst(keys)) {
         for (int i = 0; i < press.count; ++i)
-            QTest::keyClick(canvas(), Qt::Key(press.key), Qt::KeyboardModifiers(press.modifiers));
+            QTest::keyClick(session->canvas(), Qt::Key(press.key), Qt::KeyboardModifiers(press.modifiers));
     }
-    QCOMPARE(canvas()->display->width, 800);
+    QCOMPARE(session->canvas()->display->width, 800);
     auto *counter = new RedrawCounter;
-    canvas()->displayObjects.append(counter);
+    session->canvas()->displayObjects.append(counter);
 
-    enter(QStringLiteral("p"));
+    session->enter(QStringLiteral("p"));
 
-    QCOMPARE(log(), Greeting + output);
-    QVERIFY(commandLine()->text().isEmpty());
+    QCOMPARE(session->log(), Greeting + output);
+    QVERIFY(session->commandLine()->text().isEmpty());
     // The view state is only read, the canvas not redrawn.
     QCOMPARE(counter->count, 0);
 }
@@ -422,27 +381,27 @@ void TestConsoleCommands::dump()
     int next = 0;
     for (const QString &kind : qAsConst(scene)) {
         if (kind == QLatin1String("FactorMap")) {
-            canvas()->displayObjects.append(new FactorMap);
+            session->canvas()->displayObjects.append(new FactorMap);
         } else if (kind == QLatin1String("Parabola")) {
-            canvas()->displayObjects.append(new Parabola(-1, 1, 0, 255, 0, 0));
+            session->canvas()->displayObjects.append(new Parabola(-1, 1, 0, 255, 0, 0));
         } else if (kind == QLatin1String("RedrawCounter")) {
-            canvas()->displayObjects.append(new RedrawCounter);
+            session->canvas()->displayObjects.append(new RedrawCounter);
         } else {
             auto *data = new PointData;
             for (const QPointF &point : pointSets.at(next))
                 data->points.push_back({float(point.x()), float(point.y())});
             ++next;
-            canvas()->displayObjects.append(data);
+            session->canvas()->displayObjects.append(data);
         }
     }
     QCOMPARE(next, pointSets.size());
-    canvas()->render();
+    session->canvas()->render();
 
-    enter(QStringLiteral("dump"));
+    session->enter(QStringLiteral("dump"));
 
-    QCOMPARE(log(), Greeting + output);
-    QVERIFY(commandLine()->text().isEmpty());
-    QCOMPARE(canvas()->displayObjects.size(), scene.size());
+    QCOMPARE(session->log(), Greeting + output);
+    QVERIFY(session->commandLine()->text().isEmpty());
+    QCOMPARE(session->canvas()->displayObjects.size(), scene.size());
 }
 
 void TestConsoleCommands::quit_data()
@@ -459,9 +418,9 @@ void TestConsoleCommands::quit()
     QFETCH(QString, line);
 
     QString lineAfter = QStringLiteral("not typed");
-    QTimer::singleShot(0, window->console, [&] {
-        enter(line);
-        lineAfter = commandLine()->text();
+    QTimer::singleShot(0, session->console(), [&] {
+        session->enter(line);
+        lineAfter = session->commandLine()->text();
     });
     // Gives up, with a status no quit uses, should the line not end the loop.
     QTimer guard;
@@ -472,8 +431,8 @@ void TestConsoleCommands::quit()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(guard.isActive());
     QCOMPARE(lineAfter, QString());
-    QCOMPARE(log(), Greeting);
-    QVERIFY(window->isVisible());
+    QCOMPARE(session->log(), Greeting);
+    QVERIFY(session->window.isVisible());
 }
 
 QTEST_MAIN(TestConsoleCommands)

@@ -1,6 +1,6 @@
 #include "console/consolecommand.h"
 #include "console/consolewindow.h"
-#include "ui_consolewindow.h"
+#include "consolewidgets.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -28,8 +28,6 @@ Q_DECLARE_METATYPE(QVector<Registration>)
 
 namespace {
 
-const QString Greeting = QStringLiteral("Type h for help\n");
-
 // Writes one line per call into a shared record: its label, then "null" for
 // a whole-line match or the quoted second word. Optionally clears the command
 // line, as a command that did its work does.
@@ -51,7 +49,7 @@ public:
         else
             calls->append(label + QStringLiteral(": '") + *static_cast<QString *>(argument) + QLatin1Char('\''));
         if (clearsLine)
-            console->ui->lineEdit->setText(QString());
+            console->clearCommandLine();
     }
 
     QString label;
@@ -82,18 +80,6 @@ struct Fixture
         return entry;
     }
 
-    // Types the line into the command line as a user would and presses Return.
-    void enter(const QString &line)
-    {
-        QTest::keyClicks(console.ui->lineEdit, line);
-        QTest::keyClick(console.ui->lineEdit, Qt::Key_Return);
-    }
-
-    QString log() const
-    {
-        return console.ui->textEdit->toPlainText();
-    }
-
     QStringList calls;
     std::vector<std::unique_ptr<RecordingCommand>> owned;
     ConsoleWindow console;
@@ -120,9 +106,9 @@ void TestConsoleWindow::greeting()
 {
     ConsoleWindow console;
 
-    QCOMPARE(console.ui->textEdit->toPlainText(), Greeting);
-    QVERIFY(console.ui->lineEdit->text().isEmpty());
-    QVERIFY(console.ui->textEdit->isReadOnly());
+    QCOMPARE(logText(&console), Greeting);
+    QVERIFY(commandLine(&console)->text().isEmpty());
+    QVERIFY(logView(&console)->isReadOnly());
     QVERIFY(console.commands.isEmpty());
     QVERIFY(!console.display);
     QVERIFY(!console.displayWidget);
@@ -170,10 +156,10 @@ void TestConsoleWindow::help()
     for (int i = 0; i < registered.size(); ++i)
         fixture.add(QString::number(i), registered.at(i).name, registered.at(i).alias, registered.at(i).description);
 
-    fixture.enter(word);
+    enter(&fixture.console, word);
 
-    QCOMPARE(fixture.log(), Greeting + listing);
-    QVERIFY(fixture.console.ui->lineEdit->text().isEmpty());
+    QCOMPARE(logText(&fixture.console), Greeting + listing);
+    QVERIFY(commandLine(&fixture.console)->text().isEmpty());
     QCOMPARE(fixture.calls, QStringList());
 }
 
@@ -262,12 +248,12 @@ void TestConsoleWindow::dispatch()
     fixture.add(QStringLiteral("h"), QStringLiteral("h"), QString());
     fixture.add(QStringLiteral("clear"), QStringLiteral("clear"), QStringLiteral("c"), QString(), true);
 
-    fixture.enter(line);
+    enter(&fixture.console, line);
 
     QCOMPARE(fixture.calls, calls);
-    QCOMPARE(fixture.console.ui->lineEdit->text(), lineAfter);
+    QCOMPARE(commandLine(&fixture.console)->text(), lineAfter);
     // The dispatcher never echoes the line; only help words write to the log.
-    QCOMPARE(fixture.log(), Greeting);
+    QCOMPARE(logText(&fixture.console), Greeting);
 }
 
 void TestConsoleWindow::appendText_data()
@@ -304,7 +290,7 @@ void TestConsoleWindow::appendText()
     QFETCH(QString, log);
 
     ConsoleWindow console;
-    QPlainTextEdit *textEdit = console.ui->textEdit;
+    QPlainTextEdit *textEdit = logView(&console);
     console.appendText(QStringLiteral("second line\n"));
 
     QTextCursor selection(textEdit->document());
@@ -327,7 +313,7 @@ void TestConsoleWindow::appendTextScrollsToEnd()
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     for (int i = 0; i < 200; ++i)
         console.appendText(QString::number(i) + QLatin1Char('\n'));
-    QPlainTextEdit *textEdit = console.ui->textEdit;
+    QPlainTextEdit *textEdit = logView(&console);
     QScrollBar *scrollBar = textEdit->verticalScrollBar();
     QVERIFY(scrollBar->maximum() > 0);
 

@@ -1,9 +1,9 @@
-#include "ui_consolewindow.h"
-#include "ui_mainwindow.h"
-#include "app/mainwindow.h"
-#include "console/consolewindow.h"
+#include "consolewidgets.h"
+#include "dialogdriver.h"
 #include "objects/displayobject.h"
 #include "objects/pointdata.h"
+#include "session.h"
+#include "testraster.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -12,16 +12,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QPlainTextEdit>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,8 +28,6 @@
 
 namespace {
 
-const QString Greeting = QStringLiteral("Type h for help\n");
-const QRgb White = 0xFFFFFFFFu;
 // Painted into the raster before a load; any redraw paints over it.
 const QRgb Marker = 0xFF123456u;
 
@@ -43,70 +39,6 @@ enum class Choice {
     Cancel,
     // Picks the file and accepts, but the file is gone before it is opened.
     PickVanishing,
-};
-
-// Waits for the modal open-file dialog, notes how it was opened and answers
-// it as a user would. The dialog runs its own event loop, so the answer comes
-// from a timer inside it.
-class DialogDriver : public QObject
-{
-public:
-    DialogDriver(Choice choice, const QString &path)
-        : choice(choice)
-        , path(path)
-    {
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, &DialogDriver::poll);
-        timer.start();
-    }
-
-    void poll()
-    {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer.stop();
-        seen = true;
-        parent = dialog->parentWidget();
-        title = dialog->windowTitle();
-        fileMode = dialog->fileMode();
-        nameFilters = dialog->nameFilters();
-        if (choice == Choice::Cancel) {
-            dialog->reject();
-            return;
-        }
-        if (choice == Choice::PickVanishing) {
-            const QString doomed = path;
-            connect(dialog, &QDialog::accepted, [doomed] { QFile::remove(doomed); });
-        }
-        if (onAccepted)
-            connect(dialog, &QDialog::accepted, onAccepted);
-        // The path goes into the file name box as typed; selectFile() would
-        // leave that box alone whenever it has the focus.
-        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (fileName)
-            fileName->setText(path);
-        else
-            dialog->selectFile(path);
-        // Through the base, as the Open button does; the file dialog's own
-        // checks still run.
-        static_cast<QDialog *>(dialog)->accept();
-        stillOpen = dialog->isVisible();
-        if (stillOpen)
-            dialog->reject();
-    }
-
-    Choice choice;
-    QString path;
-    // Runs once the dialog has taken the path, before the load opens it.
-    std::function<void()> onAccepted;
-    QTimer timer;
-    bool seen = false;
-    bool stillOpen = false;
-    QWidget *parent = nullptr;
-    QString title;
-    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
-    QStringList nameFilters;
 };
 
 bool samePoint(const DataPoint &got, const QPointF &expected)
@@ -126,19 +58,6 @@ QString describe(const std::vector<DataPoint> &points)
     for (const DataPoint &point : points)
         parts.append(QStringLiteral("(%1, %2)").arg(double(point.x)).arg(double(point.y)));
     return parts.join(QLatin1Char(' '));
-}
-
-int countPixels(const QImage &image, QRgb colour)
-{
-    int found = 0;
-    for (int row = 0; row < image.height(); ++row) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
-        for (int column = 0; column < image.width(); ++column) {
-            if (line[column] == colour)
-                ++found;
-        }
-    }
-    return found;
 }
 
 // What the picked path names, for the files that are not plain files.
@@ -174,13 +93,10 @@ private slots:
     void notAPlainFile();
 
 private:
-    DisplayWidget *canvas() const { return window->ui->displayWidget; }
-    QString log() const { return window->console->ui->textEdit->toPlainText(); }
-
     // Chooses DisplayObjects, Data... and answers the dialog that opens.
     void chooseData(DialogDriver *driver)
     {
-        window->ui->actionData->trigger();
+        session->action("actionData")->trigger();
         QVERIFY(driver->seen);
         QVERIFY(!driver->stillOpen);
         QVERIFY(!QApplication::activeModalWidget());
@@ -196,23 +112,20 @@ private:
         return path;
     }
 
-    MainWindow *window = nullptr;
+    std::unique_ptr<Session> session;
     QTemporaryDir dir;
 };
 
 void TestDataLoad::init()
 {
     QVERIFY(dir.isValid());
-    window = new MainWindow;
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    session = std::make_unique<Session>();
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window));
 }
 
 void TestDataLoad::cleanup()
 {
-    // The main window never deletes its console.
-    delete window->console;
-    delete window;
-    window = nullptr;
+    session.reset();
 }
 
 void TestDataLoad::load_data()
@@ -261,19 +174,21 @@ void TestDataLoad::load()
 
     const QString path = writeFile(QStringLiteral("points.csv"), contents);
     QVERIFY(!path.isEmpty());
-    Display *display = canvas()->display.get();
+    Display *display = session->canvas()->display.get();
     QImage &raster = *display->image;
     raster.setPixel(0, 0, Marker);
     const QImage before = raster.copy();
-    const QString logBefore = log();
+    const QString logBefore = session->log();
 
-    DialogDriver driver(choice, path);
+    DialogDriver driver(choice == Choice::Cancel ? DialogDriver::Cancel : DialogDriver::Open, path);
+    if (choice == Choice::PickVanishing)
+        driver.onAccepted = [path] { QFile::remove(path); };
     chooseData(&driver);
     if (QTest::currentTestFailed())
         return;
 
     // The dialog: an open-existing-file dialog over the main window.
-    QCOMPARE(driver.parent, static_cast<QWidget *>(window));
+    QCOMPARE(driver.parent, static_cast<QWidget *>(&session->window));
     QCOMPARE(driver.title, QStringLiteral("Open CSV File"));
     QCOMPARE(driver.fileMode, QFileDialog::ExistingFile);
     QCOMPARE(driver.nameFilters, QStringList{QStringLiteral("Files(*.*)")});
@@ -285,17 +200,17 @@ void TestDataLoad::load()
         expectedLog = path + QLatin1Char('\n');
     else
         expectedLog = path + QStringLiteral("\nfile opened\nfile closed\n");
-    QCOMPARE(log(), logBefore + expectedLog);
+    QCOMPARE(session->log(), logBefore + expectedLog);
 
     if (!loaded) {
-        QVERIFY(canvas()->displayObjects.isEmpty());
+        QVERIFY(session->canvas()->displayObjects.isEmpty());
         // Not redrawn: the marker is still there.
         QCOMPARE(raster, before);
         return;
     }
 
-    QCOMPARE(canvas()->displayObjects.size(), 1);
-    DisplayObject *added = canvas()->displayObjects.last();
+    QCOMPARE(session->canvas()->displayObjects.size(), 1);
+    DisplayObject *added = session->canvas()->displayObjects.last();
     QCOMPARE(added->name, QStringLiteral("PointData"));
     const std::vector<DataPoint> &got = static_cast<PointData *>(added)->points;
     QVERIFY2(got.size() == size_t(points.size()), qPrintable(describe(got)));
@@ -318,21 +233,21 @@ void TestDataLoad::sameFileTwice()
     // An object already in the scene stays first.
     auto *earlier = new PointData;
     earlier->points.push_back({7, 8});
-    canvas()->displayObjects.append(earlier);
+    session->canvas()->displayObjects.append(earlier);
 
-    DialogDriver first(Choice::Pick, path);
+    DialogDriver first(DialogDriver::Open, path);
     chooseData(&first);
     if (QTest::currentTestFailed())
         return;
-    DialogDriver second(Choice::Pick, path);
+    DialogDriver second(DialogDriver::Open, path);
     chooseData(&second);
     if (QTest::currentTestFailed())
         return;
 
     const QString loadLines = path + QStringLiteral("\nfile opened\nfile closed\n");
-    QCOMPARE(log(), Greeting + loadLines + loadLines);
+    QCOMPARE(session->log(), Greeting + loadLines + loadLines);
 
-    const QList<DisplayObject *> &scene = canvas()->displayObjects;
+    const QList<DisplayObject *> &scene = session->canvas()->displayObjects;
     QCOMPARE(scene.size(), 3);
     QCOMPARE(scene.at(0), earlier);
     QVERIFY(scene.at(1) != scene.at(2));
@@ -344,10 +259,8 @@ void TestDataLoad::sameFileTwice()
     }
 
     // The console lists the sets in scene order.
-    QLineEdit *commandLine = window->console->ui->lineEdit;
-    QTest::keyClicks(commandLine, QStringLiteral("dump"));
-    QTest::keyClick(commandLine, Qt::Key_Return);
-    QCOMPARE(log(), Greeting + loadLines + loadLines + QStringLiteral("7,8\n1,2\n3,4\n1,2\n3,4\n"));
+    session->enter(QStringLiteral("dump"));
+    QCOMPARE(session->log(), Greeting + loadLines + loadLines + QStringLiteral("7,8\n1,2\n3,4\n1,2\n3,4\n"));
 }
 
 void TestDataLoad::notAPlainFile_data()
@@ -413,13 +326,13 @@ void TestDataLoad::notAPlainFile()
     }
     QVERIFY(!path.isEmpty());
 
-    Display *display = canvas()->display.get();
+    Display *display = session->canvas()->display.get();
     QImage &raster = *display->image;
     raster.setPixel(0, 0, Marker);
     const QImage before = raster.copy();
-    const QString logBefore = log();
+    const QString logBefore = session->log();
 
-    DialogDriver driver(Choice::Pick, path);
+    DialogDriver driver(DialogDriver::Open, path);
     driver.onAccepted = onAccepted;
     chooseData(&driver);
     if (socketHandle >= 0)
@@ -428,14 +341,14 @@ void TestDataLoad::notAPlainFile()
         return;
 
     if (!loaded) {
-        QCOMPARE(log(), logBefore + path + QLatin1Char('\n'));
-        QVERIFY(canvas()->displayObjects.isEmpty());
+        QCOMPARE(session->log(), logBefore + path + QLatin1Char('\n'));
+        QVERIFY(session->canvas()->displayObjects.isEmpty());
         QCOMPARE(raster, before);
         return;
     }
-    QCOMPARE(log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
-    QCOMPARE(canvas()->displayObjects.size(), 1);
-    const std::vector<DataPoint> &got = static_cast<PointData *>(canvas()->displayObjects.last())->points;
+    QCOMPARE(session->log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
+    QCOMPARE(session->canvas()->displayObjects.size(), 1);
+    const std::vector<DataPoint> &got = static_cast<PointData *>(session->canvas()->displayObjects.last())->points;
     QVERIFY2(got.size() == 2 && samePoint(got.at(0), {10, 20}) && samePoint(got.at(1), {30, 40}), qPrintable(describe(got)));
     QCOMPARE(raster.pixel(10, display->height - 1 - 20), White);
     QCOMPARE(raster.pixel(30, display->height - 1 - 40), White);

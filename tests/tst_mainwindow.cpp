@@ -1,9 +1,10 @@
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "console/consolewindow.h"
+#include "consolewidgets.h"
 #include "objects/displayobject.h"
-#include "ui_consolewindow.h"
-#include "ui_mainwindow.h"
+#include "session.h"
+#include "testraster.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -52,42 +52,11 @@ public:
     QStringList *events;
 };
 
-// A main window as the program makes it. The main window never deletes its
-// console, so the session does, lest consoles pile up from test to test. The
-// record comes first, as the canvas deletes the probes when the window goes.
-struct Session
-{
-    ~Session()
-    {
-        delete window.console;
-    }
-
-    DisplayWidget *canvas() const
-    {
-        return window.ui->displayWidget;
-    }
-
-    QString log() const
-    {
-        return window.console->findChild<QPlainTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
-    }
-
-    QStringList events;
-    MainWindow window;
-};
-
 // True when the raster holds an opaque white pixel, as a factor map plots
 // and neither the black background nor the yellow crosshairs have.
 bool hasWhitePixel(const QImage &image)
 {
-    for (int row = 0; row < image.height(); ++row) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
-        for (int column = 0; column < image.width(); ++column) {
-            if (line[column] == 0xFFFFFFFFu)
-                return true;
-        }
-    }
-    return false;
+    return countPixels(image, White) > 0;
 }
 
 // Notes every key press that reaches the object it watches.
@@ -138,7 +107,7 @@ void TestMainWindow::startUp()
     QVERIFY(session.window.isMaximized());
     QCOMPARE(session.window.centralWidget(), session.canvas());
     QCOMPARE(session.canvas()->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(session.window.menuBar(), session.window.ui->menuBar);
+    QCOMPARE(session.window.menuBar(), namedChild<QMenuBar>(&session.window, "menuBar"));
 }
 
 void TestMainWindow::menus_data()
@@ -197,7 +166,7 @@ void TestMainWindow::menus()
 void TestMainWindow::consoleSetUp()
 {
     Session session;
-    ConsoleWindow *console = session.window.console;
+    ConsoleWindow *console = session.console();
     QVERIFY(console);
 
     QCOMPARE(session.canvas()->console, console);
@@ -221,15 +190,15 @@ void TestMainWindow::consoleSetUp()
 void TestMainWindow::commandLineTakesTheKeys()
 {
     Session session;
-    ConsoleWindow *console = session.window.console;
+    ConsoleWindow *console = session.console();
 
     // Typed at once, "h" and Return go to the command line: no click first.
     console->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(console));
-    QCOMPARE(QApplication::focusWidget(), console->ui->lineEdit);
+    QCOMPARE(QApplication::focusWidget(), session.commandLine());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("h"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY2(session.log().startsWith(QStringLiteral("Type h for help\n\nhelp/h/?\t")), qPrintable(session.log()));
+    QVERIFY2(session.log().startsWith(Greeting + QStringLiteral("\nhelp/h/?\t")), qPrintable(session.log()));
 
     // A click on the canvas still gives the canvas the keys.
     session.window.activateWindow();
@@ -258,7 +227,7 @@ void TestMainWindow::desktopIdentity()
     for (const QString &size : QStringLiteral(TALLYSCOPE_ICON_SIZES).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         sizes.append(QSize(size.toInt(), size.toInt()));
     QVERIFY(!sizes.isEmpty());
-    for (const QWidget *window : {static_cast<QWidget *>(&session.window), static_cast<QWidget *>(session.window.console)}) {
+    for (const QWidget *window : {static_cast<QWidget *>(&session.window), static_cast<QWidget *>(session.console())}) {
         QList<QSize> available = window->windowIcon().availableSizes();
         std::sort(available.begin(), available.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
         QCOMPARE(available, sizes);
@@ -296,10 +265,10 @@ void TestMainWindow::consoleAction()
     QFETCH(bool, shown);
 
     Session session;
-    ConsoleWindow *console = session.window.console;
+    ConsoleWindow *console = session.console();
     for (const QString &step : qAsConst(steps)) {
         if (step == QLatin1String("menu"))
-            session.window.ui->actionConsole->trigger();
+            session.action("actionConsole")->trigger();
         else
             QVERIFY(console->close());
     }
@@ -341,10 +310,12 @@ void TestMainWindow::factorMap()
     QFETCH(bool, on);
     QFETCH(QList<int>, kept);
 
+    // The record comes first, as the canvas deletes the probes when the window goes.
+    QStringList events;
     Session session;
     QVERIFY(QTest::qWaitForWindowExposed(&session.window));
     DisplayWidget *canvas = session.canvas();
-    QAction *entry = session.window.ui->actionFactorMap;
+    QAction *entry = session.action("actionFactorMap");
     if (!on) {
         // The entry must be checked for choosing it to switch it off.
         const QSignalBlocker blocker(entry);
@@ -352,7 +323,7 @@ void TestMainWindow::factorMap()
     }
     QList<DisplayObject *> probes;
     for (int i = 0; i < scene.size(); ++i)
-        probes.append(new Probe(scene.at(i), QString::number(i), &session.events));
+        probes.append(new Probe(scene.at(i), QString::number(i), &events));
     canvas->displayObjects = probes;
 
     entry->trigger();
@@ -369,7 +340,7 @@ void TestMainWindow::factorMap()
         expectedScene.append(probes.at(i));
     }
     // Removed objects are deleted before the one redraw of what is left.
-    QCOMPARE(session.events, expectedEvents);
+    QCOMPARE(events, expectedEvents);
 
     QCOMPARE(canvas->displayObjects.mid(0, kept.size()), expectedScene);
     QCOMPARE(canvas->displayObjects.size(), kept.size() + (on ? 1 : 0));
@@ -387,7 +358,7 @@ void TestMainWindow::factorMapOnThenOff()
     Session session;
     QVERIFY(QTest::qWaitForWindowExposed(&session.window));
     DisplayWidget *canvas = session.canvas();
-    QAction *entry = session.window.ui->actionFactorMap;
+    QAction *entry = session.action("actionFactorMap");
 
     entry->trigger();
     QVERIFY(entry->isChecked());
@@ -433,7 +404,7 @@ void TestMainWindow::about()
     });
     watcher.start();
 
-    session.window.ui->actionAbout->trigger();
+    session.action("actionAbout")->trigger();
 
     QVERIFY(seen);
     QVERIFY(isMessageBox);
@@ -457,7 +428,7 @@ void TestMainWindow::exitEndsEventLoop()
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(99); });
     guard.start(5000);
-    QTimer::singleShot(0, session.window.ui->actionExit, &QAction::trigger);
+    QTimer::singleShot(0, session.action("actionExit"), &QAction::trigger);
 
     QCOMPARE(loop.exec(), 0);
     QVERIFY(guard.isActive());
@@ -508,7 +479,7 @@ void TestMainWindow::letterKey()
     QCOMPARE(*display->image, rasterBefore);
     QCOMPARE(session.log(), logBefore);
     QVERIFY(session.window.isVisible());
-    QVERIFY(session.window.console->isVisible());
+    QVERIFY(session.console()->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,12 +1,10 @@
-#include "app/mainwindow.h"
-#include "console/consolewindow.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "reference.h"
 #include "testraster.h"
+#include "session.h"
 #include "testview.h"
-#include "ui_mainwindow.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -89,18 +87,6 @@ int randomCoefficient(QRandomGenerator &random)
         return random.bounded(2) ? INT_MAX - random.bounded(3) : INT_MIN + random.bounded(3);
     }
 }
-
-// The main window as the program starts it. Its constructor also makes the
-// console, a top-level window that the main window never deletes.
-struct Program
-{
-    ~Program() { delete window.console; }
-
-    DisplayWidget *canvas() const { return window.ui->displayWidget; }
-    QAction *parabolaEntry() const { return window.ui->actionParabola; }
-
-    MainWindow window;
-};
 
 // Counts its deletions; its name is "Parabola" like any other parabola.
 class CountedParabola : public Parabola
@@ -350,9 +336,9 @@ void TestParabola::familyAdded()
 {
     QFETCH(bool, othersFirst);
 
-    Program program;
-    QVERIFY(QTest::qWaitForWindowExposed(&program.window));
-    DisplayWidget *canvas = program.canvas();
+    Session session;
+    QVERIFY(QTest::qWaitForWindowExposed(&session.window));
+    DisplayWidget *canvas = session.canvas();
     if (othersFirst) {
         canvas->displayObjects.append(new FactorMap);
         canvas->displayObjects.append(new PointData);
@@ -360,7 +346,7 @@ void TestParabola::familyAdded()
     const QList<DisplayObject *> before = canvas->displayObjects;
     canvas->display->fill(int(Green));
 
-    program.parabolaEntry()->trigger();
+    session.action("actionParabola")->trigger();
 
     QCOMPARE(canvas->displayObjects.count(), before.count() + FamilySize);
     QCOMPARE(canvas->displayObjects.mid(0, before.count()), before);
@@ -410,16 +396,17 @@ void TestParabola::parabolasRemoved()
 {
     QFETCH(QStringList, scene);
 
-    // Outlives the program, whose canvas deletes what is left in its list.
+    // Outlives the session, whose canvas deletes what is left in its list.
     int deletions = 0;
-    Program program;
-    QVERIFY(QTest::qWaitForWindowExposed(&program.window));
-    DisplayWidget *canvas = program.canvas();
+    Session session;
+    QVERIFY(QTest::qWaitForWindowExposed(&session.window));
+    DisplayWidget *canvas = session.canvas();
+    QAction *parabolaEntry = session.action("actionParabola");
     QList<DisplayObject *> others;
     int loneParabolas = 0;
     for (const QString &kind : scene) {
         if (kind == QLatin1String("family")) {
-            program.parabolaEntry()->trigger();
+            parabolaEntry->trigger();
             continue;
         }
         DisplayObject *object = nullptr;
@@ -438,10 +425,10 @@ void TestParabola::parabolasRemoved()
     canvas->render();
     canvas->display->fill(int(Green));
 
-    if (program.parabolaEntry()->isChecked())
-        program.parabolaEntry()->trigger();
+    if (parabolaEntry->isChecked())
+        parabolaEntry->trigger();
     else
-        program.window.actionDisplayObjectsParabola(false);
+        session.window.actionDisplayObjectsParabola(false);
 
     QCOMPARE(canvas->displayObjects, others);
     QCOMPARE(deletions, loneParabolas);

@@ -4,32 +4,28 @@
 // the file dialog, console lines), from a fixed seed. After every batch the
 // view state, the scene list, the log and the memory in use are checked.
 
-#include "ui_consolewindow.h"
-#include "ui_mainwindow.h"
-#include "app/mainwindow.h"
-#include "console/consolewindow.h"
+#include "dialogdriver.h"
 #include "objects/displayobject.h"
 #include "objects/pointdata.h"
 #include "reference.h"
+#include "session.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -91,11 +87,6 @@ const char *const PointFiles[] = {
     ("\xEF\xBB\xBF" "100,100\n200,-5\n50,50"),
 };
 
-QString logOf(MainWindow *window)
-{
-    return window->console->ui->textEdit->toPlainText();
-}
-
 qint64 residentBytes()
 {
     std::ifstream status("/proc/self/status");
@@ -105,43 +96,6 @@ qint64 residentBytes()
     }
     return -1;
 }
-
-// Answers the modal open-file dialog from inside its own event loop: with
-// the path, or by cancelling when the path is empty.
-class DialogAnswer : public QObject
-{
-public:
-    explicit DialogAnswer(const QString &path)
-        : path(path)
-    {
-        connect(&timer, &QTimer::timeout, this, &DialogAnswer::answer);
-        timer.start(0);
-    }
-
-    void answer()
-    {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer.stop();
-        answered = true;
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        if (auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            fileName->setText(path);
-        else
-            dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-        if (dialog->isVisible())
-            dialog->reject();
-    }
-
-    const QString path;
-    QTimer timer;
-    bool answered = false;
-};
 
 } // namespace
 
@@ -155,8 +109,6 @@ private slots:
     void randomSession();
 
 private:
-    DisplayWidget *canvas() const { return window->ui->displayWidget; }
-
     void keyEvent();
     void dragEvent();
     void clickEvent();
@@ -176,7 +128,7 @@ private:
 
     QRandomGenerator random {20261216};
     QTemporaryDir dir;
-    MainWindow *window = nullptr;
+    std::unique_ptr<Session> session;
     QStringList pointFiles;
     std::vector<std::vector<DataPoint>> filePoints;
     QString fifo;
@@ -211,29 +163,25 @@ void TestSoak::initTestCase()
     fifo = dir.filePath(QStringLiteral("fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
-    window = new MainWindow;
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->showNormal();
-    window->resize(WindowWidth, WindowHeight);
+    session = std::make_unique<Session>();
+    QVERIFY(QTest::qWaitForWindowExposed(&session->window));
+    session->window.showNormal();
+    session->window.resize(WindowWidth, WindowHeight);
     QCoreApplication::processEvents();
-    QVERIFY(canvas()->display->width > 0 && canvas()->display->height > 0);
-    QVERIFY(canvas()->display->width * canvas()->display->height <= WindowWidth * WindowHeight);
+    QVERIFY(session->canvas()->display->width > 0 && session->canvas()->display->height > 0);
+    QVERIFY(session->canvas()->display->width * session->canvas()->display->height <= WindowWidth * WindowHeight);
 }
 
 void TestSoak::cleanupTestCase()
 {
-    if (!window)
-        return;
-    // The main window never deletes its console.
-    delete window->console;
-    delete window;
+    session.reset();
 }
 
 QPoint TestSoak::randomPixel()
 {
     // Mostly on the canvas, now and then just off its edges.
-    const int width = canvas()->width();
-    const int height = canvas()->height();
+    const int width = session->canvas()->width();
+    const int height = session->canvas()->height();
     // One draw after the other: the order of a call's arguments is the compiler's.
     const int x = random.bounded(-8, width + 8);
     const int y = random.bounded(-8, height + 8);
@@ -253,8 +201,8 @@ Qt::KeyboardModifiers TestSoak::randomModifiers()
 void TestSoak::mouse(QEvent::Type type, const QPoint &position, Qt::MouseButton button, Qt::MouseButtons buttons,
                      Qt::KeyboardModifiers modifiers)
 {
-    QMouseEvent event(type, position, canvas()->mapToGlobal(position), button, buttons, modifiers);
-    QCoreApplication::sendEvent(canvas(), &event);
+    QMouseEvent event(type, position, session->canvas()->mapToGlobal(position), button, buttons, modifiers);
+    QCoreApplication::sendEvent(session->canvas(), &event);
 }
 
 void TestSoak::keyEvent()
@@ -271,10 +219,10 @@ void TestSoak::keyEvent()
     // Built by hand: QTest knows the text of only some keys.
     for (int i = 0; i < presses; ++i) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), i > 0);
-        QCoreApplication::sendEvent(canvas(), &press);
+        QCoreApplication::sendEvent(session->canvas(), &press);
     }
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(canvas(), &release);
+    QCoreApplication::sendEvent(session->canvas(), &release);
 }
 
 void TestSoak::dragEvent()
@@ -306,7 +254,7 @@ void TestSoak::clickEvent()
 
 void TestSoak::consoleLine()
 {
-    QLineEdit *commandLine = window->console->ui->lineEdit;
+    QLineEdit *commandLine = session->commandLine();
     QString line;
     const int n = random.bounded(100);
     if (n < 2) {
@@ -341,18 +289,18 @@ void TestSoak::load()
     } else if (n == 8) {
         path = QStringLiteral("/dev/zero");
     }
-    const int before = canvas()->displayObjects.size();
-    DialogAnswer answer(path);
-    window->ui->actionData->trigger();
-    QVERIFY(answer.answered);
+    const int before = session->canvas()->displayObjects.size();
+    DialogDriver driver(path.isEmpty() ? DialogDriver::Cancel : DialogDriver::Open, path);
+    session->action("actionData")->trigger();
+    QVERIFY(driver.seen);
     QVERIFY(!QApplication::activeModalWidget());
     if (file < 0) {
-        QCOMPARE(canvas()->displayObjects.size(), before);
+        QCOMPARE(session->canvas()->displayObjects.size(), before);
         return;
     }
-    QCOMPARE(canvas()->displayObjects.size(), before + 1);
+    QCOMPARE(session->canvas()->displayObjects.size(), before + 1);
     sceneNames.append(QStringLiteral("PointData"));
-    loadedSets.append(canvas()->displayObjects.last());
+    loadedSets.append(session->canvas()->displayObjects.last());
     loadedFiles.append(file);
     ++loads;
     loadedPoints += qint64(filePoints.at(size_t(file)).size());
@@ -360,7 +308,7 @@ void TestSoak::load()
 
 void TestSoak::toggleFactorMap()
 {
-    window->ui->actionFactorMap->trigger();
+    session->action("actionFactorMap")->trigger();
     factorMapOn = !factorMapOn;
     if (factorMapOn)
         sceneNames.append(QStringLiteral("FactorMap"));
@@ -370,7 +318,7 @@ void TestSoak::toggleFactorMap()
 
 void TestSoak::toggleParabola()
 {
-    window->ui->actionParabola->trigger();
+    session->action("actionParabola")->trigger();
     parabolaOn = !parabolaOn;
     if (parabolaOn) {
         for (int i = 0; i < ParabolaCount; ++i)
@@ -382,13 +330,13 @@ void TestSoak::toggleParabola()
 
 void TestSoak::toggleConsole()
 {
-    window->ui->actionConsole->trigger();
+    session->action("actionConsole")->trigger();
     consoleShown = !consoleShown;
 }
 
 QString TestSoak::sceneDifference() const
 {
-    const QList<DisplayObject *> &scene = canvas()->displayObjects;
+    const QList<DisplayObject *> &scene = session->canvas()->displayObjects;
     if (scene.size() != sceneNames.size())
         return QStringLiteral("%1 objects in the scene, expected %2").arg(scene.size()).arg(sceneNames.size());
     int set = 0;
@@ -415,7 +363,7 @@ void TestSoak::randomSession()
 {
     QElapsedTimer clock;
     clock.start();
-    QString log = logOf(window);
+    QString log = session->log();
     qint64 baseline = -1;
     qint64 baselineLogCharacters = 0;
     qint64 baselineLogLines = 0;
@@ -452,16 +400,16 @@ void TestSoak::randomSession()
 
         if (event % BatchSize != 0)
             continue;
-        const Display *display = canvas()->display.get();
+        const Display *display = session->canvas()->display.get();
         QVERIFY2(display->scale >= 1, qPrintable(QStringLiteral("scale %1").arg(display->scale)));
         QVERIFY2(display->resolution >= 0, qPrintable(QStringLiteral("resolution %1").arg(display->resolution)));
         const QString difference = sceneDifference();
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QCOMPARE(window->ui->actionFactorMap->isChecked(), factorMapOn);
-        QCOMPARE(window->ui->actionParabola->isChecked(), parabolaOn);
-        QCOMPARE(window->console->isHidden(), !consoleShown);
+        QCOMPARE(session->action("actionFactorMap")->isChecked(), factorMapOn);
+        QCOMPARE(session->action("actionParabola")->isChecked(), parabolaOn);
+        QCOMPARE(session->console()->isHidden(), !consoleShown);
 
-        const QString grown = logOf(window);
+        const QString grown = session->log();
         QVERIFY2(grown.startsWith(log), qPrintable(QStringLiteral("the log changed before event %1").arg(event)));
         log = grown;
 
@@ -486,7 +434,7 @@ void TestSoak::randomSession()
         largestScale = qMax(largestScale, display->scale);
         largestResolution = qMax(largestResolution, display->resolution);
     }
-    const Display *display = canvas()->display.get();
+    const Display *display = session->canvas()->display.get();
     qInfo("%d events in %.1f s; %lld loads; log %d characters in %lld lines; memory in use %.1f MB after warm-up, "
           "%.1f MB at most; largest scale %d and resolution %d at a batch's end, offsets at the end %d, %d",
           EventCount, double(clock.elapsed()) / 1000.0, loads, log.size(), qint64(log.count(QLatin1Char('\n'))),
