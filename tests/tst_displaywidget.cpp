@@ -1,3 +1,4 @@
+#include "canvas.h"
 #include "objects/displayobject.h"
 #include "testraster.h"
 #include "view/display.h"
@@ -58,21 +59,6 @@ public:
     QList<DisplayObject *> *scene;
     Dot appended;
     bool done = false;
-};
-
-// The canvas as the main window holds it: a child of a shown window, so that
-// every resize reaches it as the toolkit's resize event.
-struct Canvas
-{
-    explicit Canvas(const QSize &size)
-        : widget(new DisplayWidget(&window))
-    {
-        widget->resize(size);
-        window.show();
-    }
-
-    QWidget window;
-    DisplayWidget *widget;
 };
 
 // The pixel where world point (x, y) lands at the initial view: column x of
