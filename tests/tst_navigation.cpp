@@ -1,54 +1,29 @@
-#include "console/consolewindow.h"
-#include "objects/displayobject.h"
-#include "ui_consolewindow.h"
+#include "canvas.h"
+#include "consolewidgets.h"
+#include "redrawcounter.h"
+#include "testview.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QtTest>
 
 #include <climits>
 
 namespace {
 
-const QString ConsoleGreeting = QStringLiteral("Type h for help\n");
-
-// The part of the view state that navigation changes.
-struct View
+// A view of the 800 x 600 canvas most cases use, and of the 801 x 601 one
+// whose middle falls between pixels.
+View even(int scale, int resolution, int xOffset, int yOffset)
 {
-    int scale = 1;
-    int resolution = 0;
-    int xOffset = 0;
-    int yOffset = 0;
-
-    bool operator==(const View &other) const
-    {
-        return scale == other.scale && resolution == other.resolution && xOffset == other.xOffset
-            && yOffset == other.yOffset;
-    }
-};
-
-char *toString(const View &view)
-{
-    return QTest::toString(QStringLiteral("scale %1, resolution %2, offsets (%3, %4)")
-                               .arg(view.scale)
-                               .arg(view.resolution)
-                               .arg(view.xOffset)
-                               .arg(view.yOffset));
+    return View{800, 600, scale, resolution, xOffset, yOffset};
 }
 
-// Plots nothing; counts the redraws of the scene it is part of.
-class RedrawCounter : public DisplayObject
+View odd(int scale, int resolution, int xOffset, int yOffset)
 {
-public:
-    RedrawCounter() { name = QStringLiteral("RedrawCounter"); }
-
-    void render(Display *) override { ++count; }
-
-    int count = 0;
-};
+    return View{801, 601, scale, resolution, xOffset, yOffset};
+}
 
 // Stands in for the main window: keeps every key that the canvas passes on.
 class MainWindowStandIn : public QWidget
@@ -60,38 +35,25 @@ protected:
     void keyPressEvent(QKeyEvent *event) override { passedKeys.append(event->key()); }
 };
 
-// A canvas of a fixed size inside a shown window, linked to a console, with
-// a redraw counter in its scene.
-struct Canvas
+// A canvas in a window that keeps the keys passed on, linked to a console,
+// with a redraw counter in its scene and the focus.
+struct NavigationCanvas : CanvasIn<MainWindowStandIn>
 {
-    explicit Canvas(const QSize &size = QSize(800, 600))
-        : widget(new DisplayWidget(&window))
+    explicit NavigationCanvas(const QSize &size = QSize(800, 600))
+        : CanvasIn(size, ConsoleLink::Linked)
         , counter(new RedrawCounter)
     {
-        widget->resize(size);
-        widget->console = &console;
         widget->displayObjects.append(counter);
-        window.show();
         widget->setFocus();
     }
 
-    Display *display() const { return widget->display.get(); }
+    View view() const { return viewOf(*display()); }
 
-    View view() const
-    {
-        const Display *d = display();
-        return View{d->scale, d->resolution, d->xOffset, d->yOffset};
-    }
-
-    // The view as earlier keys or the console left it; the redraw that made
-    // it is not counted.
+    // The view fields as earlier keys or the console left them; the redraw
+    // that made them is not counted.
     void setView(const View &view)
     {
-        Display *d = display();
-        d->scale = view.scale;
-        d->resolution = view.resolution;
-        d->xOffset = view.xOffset;
-        d->yOffset = view.yOffset;
+        setViewFields(display(), view);
         widget->render();
         counter->count = 0;
     }
@@ -99,10 +61,10 @@ struct Canvas
     // What has been printed since the console opened.
     QString printed() const
     {
-        const QString log = console.ui->textEdit->toPlainText();
-        if (!log.startsWith(ConsoleGreeting))
-            return QStringLiteral("<no greeting> ") + log;
-        return log.mid(ConsoleGreeting.size());
+        const QString text = log();
+        if (!text.startsWith(Greeting))
+            return QStringLiteral("<no greeting> ") + text;
+        return text.mid(Greeting.size());
     }
 
     // Mouse events are built by hand: QTest's mouse functions take (0, 0)
@@ -138,17 +100,28 @@ struct Canvas
         mouse(QEvent::MouseMove, position, Qt::NoButton, held);
     }
 
-    MainWindowStandIn window;
-    ConsoleWindow console;
-    DisplayWidget *widget;
     RedrawCounter *counter;
+};
+
+// One key pressed on a canvas of the size of the view before it, and all
+// that the key may change: the view, the redraws, the keys passed on and
+// what is printed.
+struct KeyCase
+{
+    View before;
+    bool clickPoints;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    View after;
+    bool redrawn;
+    bool passedOn;
+    QString printed;
 };
 
 enum class Gesture { Press, DoubleClick };
 
 } // namespace
 
-Q_DECLARE_METATYPE(View)
 Q_DECLARE_METATYPE(Gesture)
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
@@ -157,8 +130,18 @@ class TestNavigation : public QObject
     Q_OBJECT
 
 private slots:
-    void keyPress_data();
-    void keyPress();
+    void scrolling_data();
+    void scrolling();
+    void zoom_data();
+    void zoom();
+    void resolution_data();
+    void resolution();
+    void reset_data();
+    void reset();
+    void centreReport_data();
+    void centreReport();
+    void keysPassedOn_data();
+    void keysPassedOn();
     void heldKey_data();
     void heldKey();
     void spaceAfterZoomKeepsTheCentre();
@@ -166,249 +149,276 @@ private slots:
     void clickReport();
     void drag_data();
     void drag();
+
+private:
+    void pressKey(const KeyCase &keyCase);
 };
 
-void TestNavigation::keyPress_data()
+void TestNavigation::pressKey(const KeyCase &keyCase)
 {
-    QTest::addColumn<QSize>("size");
+    const QSize size(keyCase.before.width, keyCase.before.height);
+    NavigationCanvas canvas(size);
+    QCOMPARE(canvas.widget->size(), size);
+    canvas.widget->showClickPoints = keyCase.clickPoints;
+    canvas.setView(keyCase.before);
+
+    QTest::keyClick(canvas.widget, keyCase.key, keyCase.modifiers);
+
+    QCOMPARE(canvas.view(), keyCase.after);
+    QCOMPARE(canvas.counter->count, keyCase.redrawn ? 1 : 0);
+    QCOMPARE(canvas.window.passedKeys.contains(keyCase.key), keyCase.passedOn);
+    QCOMPARE(canvas.printed(), keyCase.printed);
+    // The raster keeps the canvas's size.
+    QCOMPARE(canvas.display()->width, size.width());
+    QCOMPARE(canvas.display()->height, size.height());
+}
+
+// Arrow keys move the view and redraw; they print nothing and pass nothing on.
+void TestNavigation::scrolling_data()
+{
     QTest::addColumn<View>("before");
-    QTest::addColumn<bool>("clickPoints");
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<View>("after");
-    QTest::addColumn<bool>("redrawn");
-    QTest::addColumn<bool>("passedOn");
-    QTest::addColumn<QString>("printed");
 
-    const QSize even(800, 600);
-    const QSize odd(801, 601);
-    const View initial;
-    const View panned{1, 0, 20, 30};
+    const View panned = even(1, 0, 20, 30);
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
     const Qt::KeyboardModifiers control = Qt::ControlModifier;
     const Qt::KeyboardModifiers alt = Qt::AltModifier;
 
-    // Arrow keys: the step is 10, 1 with Shift, 100 with Control, 500 with both.
-    QTest::newRow("left scrolls by ten")
-        << even << panned << true << Qt::Key_Left << none
-        << View{1, 0, 10, 30} << true << false << QString();
-    QTest::newRow("right scrolls by ten")
-        << even << panned << true << Qt::Key_Right << none
-        << View{1, 0, 30, 30} << true << false << QString();
-    QTest::newRow("up scrolls by ten")
-        << even << panned << true << Qt::Key_Up << none
-        << View{1, 0, 20, 40} << true << false << QString();
-    QTest::newRow("down scrolls by ten")
-        << even << panned << true << Qt::Key_Down << none
-        << View{1, 0, 20, 20} << true << false << QString();
-    QTest::newRow("shift up scrolls by one")
-        << even << panned << true << Qt::Key_Up << shift
-        << View{1, 0, 20, 31} << true << false << QString();
-    QTest::newRow("shift left scrolls by one")
-        << even << panned << true << Qt::Key_Left << shift
-        << View{1, 0, 19, 30} << true << false << QString();
-    QTest::newRow("control right scrolls by a hundred")
-        << even << panned << true << Qt::Key_Right << control
-        << View{1, 0, 120, 30} << true << false << QString();
-    QTest::newRow("control down scrolls by a hundred")
-        << even << panned << true << Qt::Key_Down << control
-        << View{1, 0, 20, -70} << true << false << QString();
+    // The step is 10, 1 with Shift, 100 with Control, 500 with both.
+    QTest::newRow("left scrolls by ten") << panned << Qt::Key_Left << none << even(1, 0, 10, 30);
+    QTest::newRow("right scrolls by ten") << panned << Qt::Key_Right << none << even(1, 0, 30, 30);
+    QTest::newRow("up scrolls by ten") << panned << Qt::Key_Up << none << even(1, 0, 20, 40);
+    QTest::newRow("down scrolls by ten") << panned << Qt::Key_Down << none << even(1, 0, 20, 20);
+    QTest::newRow("shift up scrolls by one") << panned << Qt::Key_Up << shift << even(1, 0, 20, 31);
+    QTest::newRow("shift left scrolls by one") << panned << Qt::Key_Left << shift << even(1, 0, 19, 30);
+    QTest::newRow("control right scrolls by a hundred") << panned << Qt::Key_Right << control << even(1, 0, 120, 30);
+    QTest::newRow("control down scrolls by a hundred") << panned << Qt::Key_Down << control << even(1, 0, 20, -70);
     QTest::newRow("control shift left scrolls by five hundred")
-        << even << panned << true << Qt::Key_Left << (control | shift)
-        << View{1, 0, -480, 30} << true << false << QString();
+        << panned << Qt::Key_Left << (control | shift) << even(1, 0, -480, 30);
     QTest::newRow("control shift up scrolls by five hundred")
-        << even << panned << true << Qt::Key_Up << (control | shift)
-        << View{1, 0, 20, 530} << true << false << QString();
-    QTest::newRow("alt plays no part in the step")
-        << even << panned << true << Qt::Key_Right << alt
-        << View{1, 0, 30, 30} << true << false << QString();
-    QTest::newRow("alt shift keeps the fine step")
-        << even << panned << true << Qt::Key_Down << (alt | shift)
-        << View{1, 0, 20, 29} << true << false << QString();
+        << panned << Qt::Key_Up << (control | shift) << even(1, 0, 20, 530);
+    QTest::newRow("alt plays no part in the step") << panned << Qt::Key_Right << alt << even(1, 0, 30, 30);
+    QTest::newRow("alt shift keeps the fine step") << panned << Qt::Key_Down << (alt | shift) << even(1, 0, 20, 29);
     QTest::newRow("meta plays no part in the step")
-        << even << panned << true << Qt::Key_Left << Qt::KeyboardModifiers(Qt::MetaModifier)
-        << View{1, 0, 10, 30} << true << false << QString();
+        << panned << Qt::Key_Left << Qt::KeyboardModifiers(Qt::MetaModifier) << even(1, 0, 10, 30);
     QTest::newRow("keypad arrow scrolls like the arrow")
-        << even << panned << true << Qt::Key_Up << Qt::KeyboardModifiers(Qt::KeypadModifier)
-        << View{1, 0, 20, 40} << true << false << QString();
-    QTest::newRow("arrows keep a zoomed scale")
-        << even << View{3, 2, 0, 0} << true << Qt::Key_Right << none
-        << View{3, 2, 10, 0} << true << false << QString();
+        << panned << Qt::Key_Up << Qt::KeyboardModifiers(Qt::KeypadModifier) << even(1, 0, 20, 40);
+    QTest::newRow("arrows keep a zoomed scale") << even(3, 2, 0, 0) << Qt::Key_Right << none << even(3, 2, 10, 0);
+
+    // At the ends of the int range the view saturates instead of wrapping.
+    QTest::newRow("right at the largest offset stays there")
+        << even(1, 0, INT_MAX, 0) << Qt::Key_Right << none << even(1, 0, INT_MAX, 0);
+    QTest::newRow("control shift right near the largest offset stops there")
+        << even(1, 0, INT_MAX - 5, 0) << Qt::Key_Right << (control | shift) << even(1, 0, INT_MAX, 0);
+    QTest::newRow("left at the smallest offset stays there")
+        << even(1, 0, INT_MIN, 0) << Qt::Key_Left << none << even(1, 0, INT_MIN, 0);
+    QTest::newRow("up at the largest offset stays there")
+        << even(1, 0, 0, INT_MAX) << Qt::Key_Up << control << even(1, 0, 0, INT_MAX);
+    QTest::newRow("down at the smallest offset stays there")
+        << even(1, 0, 0, INT_MIN) << Qt::Key_Down << shift << even(1, 0, 0, INT_MIN);
+}
+
+void TestNavigation::scrolling()
+{
+    QFETCH(View, before);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(View, after);
+
+    pressKey({before, true, key, modifiers, after, true, false, QString()});
+}
+
+// Equal and Minus, with or without Control, change the scale about the
+// centre and redraw when they change it; they print nothing and pass nothing on.
+void TestNavigation::zoom_data()
+{
+    QTest::addColumn<View>("before");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<View>("after");
+    QTest::addColumn<bool>("redrawn");
+
+    const View initial = even(1, 0, 0, 0);
+    const View panned = even(1, 0, 20, 30);
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers control = Qt::ControlModifier;
 
     // Zoom in keeps the world point at the centre: the offset over the old
     // scale, times the new one, plus half the raster in old-scale pixels.
     QTest::newRow("equal zooms in about the centre")
-        << even << initial << true << Qt::Key_Equal << none
-        << View{2, 0, 400, 300} << true << false << QString();
+        << initial << Qt::Key_Equal << none << even(2, 0, 400, 300) << true;
     QTest::newRow("equal keeps a centred origin at the centre")
-        << even << View{1, 0, -400, -300} << true << Qt::Key_Equal << none
-        << View{2, 0, -400, -300} << true << false << QString();
+        << even(1, 0, -400, -300) << Qt::Key_Equal << none << even(2, 0, -400, -300) << true;
     QTest::newRow("equal rounds a half pixel up")
-        << odd << initial << true << Qt::Key_Equal << none
-        << View{2, 0, 401, 301} << true << false << QString();
+        << odd(1, 0, 0, 0) << Qt::Key_Equal << none << odd(2, 0, 401, 301) << true;
     QTest::newRow("equal rounds a negative half pixel down")
-        << odd << View{1, 0, -801, -601} << true << Qt::Key_Equal << none
-        << View{2, 0, -1202, -902} << true << false << QString();
+        << odd(1, 0, -801, -601) << Qt::Key_Equal << none << odd(2, 0, -1202, -902) << true;
     QTest::newRow("equal divides the offset in float, not whole numbers")
-        << even << View{3, 0, 7, 0} << true << Qt::Key_Equal << none
-        << View{4, 0, 143, 100} << true << false << QString();
+        << even(3, 0, 7, 0) << Qt::Key_Equal << none << even(4, 0, 143, 100) << true;
     QTest::newRow("equal from scale three")
-        << even << View{3, 0, 800, 600} << true << Qt::Key_Equal << none
-        << View{4, 0, 1200, 900} << true << false << QString();
+        << even(3, 0, 800, 600) << Qt::Key_Equal << none << even(4, 0, 1200, 900) << true;
     QTest::newRow("control equal zooms like equal")
-        << even << initial << true << Qt::Key_Equal << control
-        << View{2, 0, 400, 300} << true << false << QString();
+        << initial << Qt::Key_Equal << control << even(2, 0, 400, 300) << true;
     QTest::newRow("equal keeps the resolution")
-        << even << View{1, 3, 0, 0} << true << Qt::Key_Equal << none
-        << View{2, 3, 400, 300} << true << false << QString();
+        << even(1, 3, 0, 0) << Qt::Key_Equal << none << even(2, 3, 400, 300) << true;
 
     // Zoom out is the same with the half raster taken off; it stops at scale 1.
     QTest::newRow("minus undoes equal")
-        << even << View{2, 0, 400, 300} << true << Qt::Key_Minus << none
-        << View{1, 0, 0, 0} << true << false << QString();
+        << even(2, 0, 400, 300) << Qt::Key_Minus << none << initial << true;
     QTest::newRow("minus keeps a centred origin at the centre")
-        << even << View{2, 0, -400, -300} << true << Qt::Key_Minus << none
-        << View{1, 0, -400, -300} << true << false << QString();
+        << even(2, 0, -400, -300) << Qt::Key_Minus << none << even(1, 0, -400, -300) << true;
     QTest::newRow("minus rounds a negative half pixel down")
-        << odd << View{3, 0, 0, 0} << true << Qt::Key_Minus << none
-        << View{2, 0, -134, -100} << true << false << QString();
+        << odd(3, 0, 0, 0) << Qt::Key_Minus << none << odd(2, 0, -134, -100) << true;
     QTest::newRow("control minus zooms out like minus")
-        << even << View{2, 0, 400, 300} << true << Qt::Key_Minus << control
-        << View{1, 0, 0, 0} << true << false << QString();
+        << even(2, 0, 400, 300) << Qt::Key_Minus << control << initial << true;
     QTest::newRow("minus at scale one changes nothing and does not redraw")
-        << even << panned << true << Qt::Key_Minus << none
-        << panned << false << false << QString();
+        << panned << Qt::Key_Minus << none << panned << false;
     QTest::newRow("control minus at scale one does not redraw")
-        << even << panned << true << Qt::Key_Minus << control
-        << panned << false << false << QString();
-
-    // Alt turns Minus and Equal into resolution keys.
-    QTest::newRow("alt equal raises the resolution")
-        << even << panned << true << Qt::Key_Equal << alt
-        << View{1, 1, 20, 30} << true << false << QString();
-    QTest::newRow("alt control equal raises the resolution")
-        << even << View{2, 4, 5, 6} << true << Qt::Key_Equal << (alt | control)
-        << View{2, 5, 5, 6} << true << false << QString();
-    QTest::newRow("alt minus lowers the resolution")
-        << even << View{2, 4, 5, 6} << true << Qt::Key_Minus << alt
-        << View{2, 3, 5, 6} << true << false << QString();
-    QTest::newRow("alt minus at resolution zero redraws unchanged")
-        << even << panned << true << Qt::Key_Minus << alt
-        << panned << true << false << QString();
-
-    // Escape restores the initial view whatever is held.
-    QTest::newRow("escape resets the view")
-        << even << View{5, 3, -1234, 5678} << true << Qt::Key_Escape << none
-        << initial << true << false << QString();
-    QTest::newRow("escape with every modifier resets the view")
-        << even << View{5, 3, -1234, 5678} << true << Qt::Key_Escape << (control | shift | alt)
-        << initial << true << false << QString();
-    QTest::newRow("escape at the initial view still redraws")
-        << even << initial << true << Qt::Key_Escape << none
-        << initial << true << false << QString();
-
-    // Space prints the world point of the centre pixel and changes nothing.
-    QTest::newRow("space prints the centre")
-        << even << initial << true << Qt::Key_Space << none
-        << initial << false << false << QStringLiteral("399,300\n");
-    QTest::newRow("space after zooming in prints the same centre")
-        << even << View{2, 0, 400, 300} << true << Qt::Key_Space << none
-        << View{2, 0, 400, 300} << false << false << QStringLiteral("399,300\n");
-    QTest::newRow("space on an odd canvas prints its centre pixel")
-        << odd << initial << true << Qt::Key_Space << none
-        << initial << false << false << QStringLiteral("400,300\n");
-    QTest::newRow("space at resolution one")
-        << even << View{1, 1, 0, 0} << true << Qt::Key_Space << none
-        << View{1, 1, 0, 0} << false << false << QStringLiteral("39.9,30\n");
-    QTest::newRow("space with modifiers prints the centre")
-        << even << initial << true << Qt::Key_Space << (control | alt)
-        << initial << false << false << QStringLiteral("399,300\n");
-    QTest::newRow("space prints with click points off")
-        << even << initial << false << Qt::Key_Space << none
-        << initial << false << false << QStringLiteral("399,300\n");
-    QTest::newRow("space on a canvas with no width")
-        << QSize(0, 600) << initial << true << Qt::Key_Space << none
-        << initial << false << false << QStringLiteral("0,300\n");
-
-    // Keys the canvas does not handle go on to the main window untouched.
-    QTest::newRow("letter is passed on")
-        << even << panned << true << Qt::Key_A << none
-        << panned << false << true << QString();
-    QTest::newRow("shifted plus sign is passed on")
-        << even << View{2, 1, 5, 6} << true << Qt::Key_Plus << shift
-        << View{2, 1, 5, 6} << false << true << QString();
-    QTest::newRow("return is passed on")
-        << even << panned << true << Qt::Key_Return << none
-        << panned << false << true << QString();
-    QTest::newRow("page up is passed on")
-        << even << panned << true << Qt::Key_PageUp << none
-        << panned << false << true << QString();
+        << panned << Qt::Key_Minus << control << panned << false;
 
     // At the ends of the int range the view saturates instead of wrapping.
-    QTest::newRow("right at the largest offset stays there")
-        << even << View{1, 0, INT_MAX, 0} << true << Qt::Key_Right << none
-        << View{1, 0, INT_MAX, 0} << true << false << QString();
-    QTest::newRow("control shift right near the largest offset stops there")
-        << even << View{1, 0, INT_MAX - 5, 0} << true << Qt::Key_Right << (control | shift)
-        << View{1, 0, INT_MAX, 0} << true << false << QString();
-    QTest::newRow("left at the smallest offset stays there")
-        << even << View{1, 0, INT_MIN, 0} << true << Qt::Key_Left << none
-        << View{1, 0, INT_MIN, 0} << true << false << QString();
-    QTest::newRow("up at the largest offset stays there")
-        << even << View{1, 0, 0, INT_MAX} << true << Qt::Key_Up << control
-        << View{1, 0, 0, INT_MAX} << true << false << QString();
-    QTest::newRow("down at the smallest offset stays there")
-        << even << View{1, 0, 0, INT_MIN} << true << Qt::Key_Down << shift
-        << View{1, 0, 0, INT_MIN} << true << false << QString();
-    QTest::newRow("alt equal at the largest resolution stays there")
-        << even << View{1, INT_MAX, 0, 0} << true << Qt::Key_Equal << alt
-        << View{1, INT_MAX, 0, 0} << true << false << QString();
     QTest::newRow("equal at the largest scale stays there")
-        << even << View{INT_MAX, 0, 0, 0} << true << Qt::Key_Equal << none
-        << View{INT_MAX, 0, 0, 0} << true << false << QString();
+        << even(INT_MAX, 0, 0, 0) << Qt::Key_Equal << none << even(INT_MAX, 0, 0, 0) << true;
     QTest::newRow("equal with the largest offsets saturates them")
-        << even << View{1, 0, INT_MAX, INT_MAX} << true << Qt::Key_Equal << none
-        << View{2, 0, INT_MAX, INT_MAX} << true << false << QString();
+        << even(1, 0, INT_MAX, INT_MAX) << Qt::Key_Equal << none << even(2, 0, INT_MAX, INT_MAX) << true;
     QTest::newRow("equal with the smallest offsets saturates them")
-        << even << View{1, 0, INT_MIN, INT_MIN} << true << Qt::Key_Equal << none
-        << View{2, 0, INT_MIN, INT_MIN} << true << false << QString();
+        << even(1, 0, INT_MIN, INT_MIN) << Qt::Key_Equal << none << even(2, 0, INT_MIN, INT_MIN) << true;
     // The largest offset is 2^31 as a float; 2^30 - 200 then rounds to the
     // nearest float, a multiple of 64.
     QTest::newRow("minus with the largest offset works in float")
-        << even << View{2, 0, INT_MAX, 0} << true << Qt::Key_Minus << none
-        << View{1, 0, 1073741632, -150} << true << false << QString();
+        << even(2, 0, INT_MAX, 0) << Qt::Key_Minus << none << even(1, 0, 1073741632, -150) << true;
     QTest::newRow("minus with the smallest offset works in float")
-        << even << View{2, 0, INT_MIN, 0} << true << Qt::Key_Minus << none
-        << View{1, 0, -1073742080, -150} << true << false << QString();
+        << even(2, 0, INT_MIN, 0) << Qt::Key_Minus << none << even(1, 0, -1073742080, -150) << true;
 }
 
-void TestNavigation::keyPress()
+void TestNavigation::zoom()
 {
-    QFETCH(QSize, size);
     QFETCH(View, before);
-    QFETCH(bool, clickPoints);
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(View, after);
     QFETCH(bool, redrawn);
-    QFETCH(bool, passedOn);
+
+    pressKey({before, true, key, modifiers, after, redrawn, false, QString()});
+}
+
+// Alt turns Minus and Equal into resolution keys, which always redraw; they
+// print nothing and pass nothing on.
+void TestNavigation::resolution_data()
+{
+    QTest::addColumn<View>("before");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<View>("after");
+
+    const View panned = even(1, 0, 20, 30);
+    const Qt::KeyboardModifiers control = Qt::ControlModifier;
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+
+    QTest::newRow("alt equal raises the resolution") << panned << Qt::Key_Equal << alt << even(1, 1, 20, 30);
+    QTest::newRow("alt control equal raises the resolution")
+        << even(2, 4, 5, 6) << Qt::Key_Equal << (alt | control) << even(2, 5, 5, 6);
+    QTest::newRow("alt minus lowers the resolution") << even(2, 4, 5, 6) << Qt::Key_Minus << alt << even(2, 3, 5, 6);
+    QTest::newRow("alt minus at resolution zero redraws unchanged") << panned << Qt::Key_Minus << alt << panned;
+
+    // At the end of the int range the resolution saturates instead of wrapping.
+    QTest::newRow("alt equal at the largest resolution stays there")
+        << even(1, INT_MAX, 0, 0) << Qt::Key_Equal << alt << even(1, INT_MAX, 0, 0);
+}
+
+void TestNavigation::resolution()
+{
+    QFETCH(View, before);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(View, after);
+
+    pressKey({before, true, key, modifiers, after, true, false, QString()});
+}
+
+// Escape restores the initial view whatever is held, and redraws.
+void TestNavigation::reset_data()
+{
+    QTest::addColumn<View>("before");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("escape resets the view") << even(5, 3, -1234, 5678) << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("escape with every modifier resets the view")
+        << even(5, 3, -1234, 5678) << (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    QTest::newRow("escape at the initial view still redraws")
+        << even(1, 0, 0, 0) << Qt::KeyboardModifiers(Qt::NoModifier);
+}
+
+void TestNavigation::reset()
+{
+    QFETCH(View, before);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    pressKey({before, true, Qt::Key_Escape, modifiers, even(1, 0, 0, 0), true, false, QString()});
+}
+
+// Space prints the world point of the centre pixel, click points on or off,
+// and changes nothing.
+void TestNavigation::centreReport_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::addColumn<bool>("clickPoints");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("printed");
+
+    const View initial = even(1, 0, 0, 0);
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+
+    QTest::newRow("space prints the centre") << initial << true << none << QStringLiteral("399,300\n");
+    QTest::newRow("space after zooming in prints the same centre")
+        << even(2, 0, 400, 300) << true << none << QStringLiteral("399,300\n");
+    QTest::newRow("space on an odd canvas prints its centre pixel")
+        << odd(1, 0, 0, 0) << true << none << QStringLiteral("400,300\n");
+    QTest::newRow("space at resolution one") << even(1, 1, 0, 0) << true << none << QStringLiteral("39.9,30\n");
+    QTest::newRow("space with modifiers prints the centre")
+        << initial << true << (Qt::ControlModifier | Qt::AltModifier) << QStringLiteral("399,300\n");
+    QTest::newRow("space prints with click points off") << initial << false << none << QStringLiteral("399,300\n");
+    QTest::newRow("space on a canvas with no width")
+        << View{0, 600, 1, 0, 0, 0} << true << none << QStringLiteral("0,300\n");
+}
+
+void TestNavigation::centreReport()
+{
+    QFETCH(View, view);
+    QFETCH(bool, clickPoints);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, printed);
 
-    Canvas canvas(size);
-    QCOMPARE(canvas.widget->size(), size);
-    canvas.widget->showClickPoints = clickPoints;
-    canvas.setView(before);
+    pressKey({view, clickPoints, Qt::Key_Space, modifiers, view, false, false, printed});
+}
 
-    QTest::keyClick(canvas.widget, key, modifiers);
+// Keys the canvas does not handle go on to the main window untouched.
+void TestNavigation::keysPassedOn_data()
+{
+    QTest::addColumn<View>("view");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
 
-    QCOMPARE(canvas.view(), after);
-    QCOMPARE(canvas.counter->count, redrawn ? 1 : 0);
-    QCOMPARE(canvas.window.passedKeys.contains(key), passedOn);
-    QCOMPARE(canvas.printed(), printed);
-    // Checked last, so that a canvas of the wrong size shows in what the user sees first.
-    QCOMPARE(canvas.display()->width, size.width());
-    QCOMPARE(canvas.display()->height, size.height());
+    const View panned = even(1, 0, 20, 30);
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+
+    QTest::newRow("letter is passed on") << panned << Qt::Key_A << none;
+    QTest::newRow("shifted plus sign is passed on")
+        << even(2, 1, 5, 6) << Qt::Key_Plus << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("return is passed on") << panned << Qt::Key_Return << none;
+    QTest::newRow("page up is passed on") << panned << Qt::Key_PageUp << none;
+}
+
+void TestNavigation::keysPassedOn()
+{
+    QFETCH(View, view);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    pressKey({view, true, key, modifiers, view, false, true, QString()});
 }
 
 void TestNavigation::heldKey_data()
@@ -420,16 +430,16 @@ void TestNavigation::heldKey_data()
 
     QTest::newRow("held right scrolls once per press")
         << Qt::Key_Right << Qt::KeyboardModifiers() << 3
-        << View{1, 0, 30, 0};
+        << even(1, 0, 30, 0);
     QTest::newRow("held shift down scrolls once per press")
         << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ShiftModifier) << 4
-        << View{1, 0, 0, -4};
+        << even(1, 0, 0, -4);
     QTest::newRow("held equal zooms in step after step")
         << Qt::Key_Equal << Qt::KeyboardModifiers() << 3
-        << View{4, 0, 1200, 900};
+        << even(4, 0, 1200, 900);
     QTest::newRow("held alt equal raises the resolution step after step")
         << Qt::Key_Equal << Qt::KeyboardModifiers(Qt::AltModifier) << 5
-        << View{1, 5, 0, 0};
+        << even(1, 5, 0, 0);
 }
 
 void TestNavigation::heldKey()
@@ -439,7 +449,7 @@ void TestNavigation::heldKey()
     QFETCH(int, presses);
     QFETCH(View, after);
 
-    Canvas canvas;
+    NavigationCanvas canvas;
     QCOMPARE(canvas.display()->width, 800);
     QCOMPARE(canvas.display()->height, 600);
     canvas.counter->count = 0;
@@ -458,7 +468,7 @@ void TestNavigation::heldKey()
 
 void TestNavigation::spaceAfterZoomKeepsTheCentre()
 {
-    Canvas canvas;
+    NavigationCanvas canvas;
     QCOMPARE(canvas.display()->width, 800);
     QCOMPARE(canvas.display()->height, 600);
 
@@ -468,7 +478,7 @@ void TestNavigation::spaceAfterZoomKeepsTheCentre()
     QTest::keyClick(canvas.widget, Qt::Key_Minus);
     QTest::keyClick(canvas.widget, Qt::Key_Space);
 
-    QCOMPARE(canvas.view(), View());
+    QCOMPARE(canvas.view(), even(1, 0, 0, 0));
     QCOMPARE(canvas.printed(), QStringLiteral("399,300\n399,300\n399,300\n"));
 }
 
@@ -482,7 +492,7 @@ void TestNavigation::clickReport_data()
     QTest::addColumn<QString>("printed");
 
     // An 800 x 600 canvas: world x grows right from column 0, world y grows up from row 599.
-    const View initial;
+    const View initial = even(1, 0, 0, 0);
     QTest::newRow("press at the top left corner")
         << initial << true << Gesture::Press << QPointF(0, 0) << Qt::LeftButton
         << QStringLiteral("0,599\n");
@@ -493,23 +503,23 @@ void TestNavigation::clickReport_data()
         << initial << true << Gesture::Press << QPointF(799, 599) << Qt::LeftButton
         << QStringLiteral("799,0\n");
     QTest::newRow("press at resolution one")
-        << View{1, 1, 0, 0} << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
+        << even(1, 1, 0, 0) << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
         << QStringLiteral("1,0.9\n");
     QTest::newRow("press at resolution two")
-        << View{1, 2, 0, 0} << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
+        << even(1, 2, 0, 0) << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
         << QStringLiteral("0.1,0.09\n");
     QTest::newRow("press on a panned view")
-        << View{1, 0, -400, -300} << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
+        << even(1, 0, -400, -300) << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
         << QStringLiteral("-390,-291\n");
     // With scale 2 each world point covers a 2 x 2 block: x is taken down, y up.
     QTest::newRow("press on a zoomed view takes x down and y up")
-        << View{2, 0, 400, 300} << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
+        << even(2, 0, 400, 300) << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
         << QStringLiteral("205,155\n");
     QTest::newRow("press on a zoomed view below the origin")
-        << View{2, 0, -400, -300} << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
+        << even(2, 0, -400, -300) << true << Gesture::Press << QPointF(10, 590) << Qt::LeftButton
         << QStringLiteral("-195,-145\n");
     QTest::newRow("press prints six significant digits")
-        << View{1, 0, 1234567, 0} << true << Gesture::Press << QPointF(0, 599) << Qt::LeftButton
+        << even(1, 0, 1234567, 0) << true << Gesture::Press << QPointF(0, 599) << Qt::LeftButton
         << QStringLiteral("1.23457e+06,0\n");
     QTest::newRow("press between pixels goes to the nearest")
         << initial << true << Gesture::Press << QPointF(10.6, 589.4) << Qt::LeftButton
@@ -540,7 +550,7 @@ void TestNavigation::clickReport()
     QFETCH(Qt::MouseButton, button);
     QFETCH(QString, printed);
 
-    Canvas canvas;
+    NavigationCanvas canvas;
     QCOMPARE(canvas.display()->width, 800);
     QCOMPARE(canvas.display()->height, 600);
     canvas.widget->showClickPoints = clickPoints;
@@ -635,11 +645,11 @@ void TestNavigation::drag()
     QFETCH(QPoint, offsets);
     QFETCH(int, redraws);
 
-    Canvas canvas;
+    NavigationCanvas canvas;
     QCOMPARE(canvas.display()->width, 800);
     QCOMPARE(canvas.display()->height, 600);
     canvas.widget->showClickPoints = clickPoints;
-    canvas.setView(View{1, 0, startOffsets.x(), startOffsets.y()});
+    canvas.setView(even(1, 0, startOffsets.x(), startOffsets.y()));
 
     canvas.press(pressAt, button);
     QCOMPARE(canvas.printed().isEmpty(), !clickPoints);
