@@ -2,17 +2,18 @@
 #define NUMBERTEXT_H
 
 // The text of one number, read exactly as QString::toFloat reads it: what
-// each character stands for in a number, a reduction that takes text of any
-// length, a character or a run at a time, and keeps only the few hundred
-// bytes that still decide the float (NumberText), and the conversion of
-// short ASCII text, which reads plain decimals itself, correctly rounded, and
-// leaves every other form to QString (NumberText::asciiToFloat). Whatever the
-// text, the float is the one that QString::toFloat gives for it, bit for bit.
+// each character stands for in a number; a reduction that takes text of any
+// length, a character or a run at a time, and keeps under a kilobyte of it,
+// enough to decide the float (NumberText); and the conversion of short ASCII
+// text, which reads plain decimals itself, correctly rounded, and leaves
+// every other form to QString (NumberText::asciiToFloat). Whatever the text,
+// the float is the one that QString::toFloat gives for it, bit for bit.
 
 #include <QChar>
 #include <QtGlobal>
 
 #include <array>
+#include <iterator>
 
 // What a character stands for in the text of a number as QString::toFloat
 // reads it: white space (trimmed at either end), a character that makes the
@@ -45,7 +46,9 @@ constexpr bool isAsciiDigit(char c)
 // of 0x80 and above, which the line reader decodes first.
 constexpr char StopCharacter = '\x01';
 
-// numberCharacter of each byte, or StopCharacter.
+// numberCharacter of each byte, or StopCharacter. Like PowersOfTen below it
+// is a constant of each file that uses it, which position-independent code
+// then reaches directly rather than through the table of shared symbols.
 constexpr std::array<char, 256> PieceCharacters = [] {
     std::array<char, 256> table {};
     for (char32_t c = 0; c < 256; ++c)
@@ -70,6 +73,7 @@ inline char pieceCharacter(QChar c)
 constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int LargestExactPowerOfTen = 22;
+static_assert(std::size(PowersOfTen) == LargestExactPowerOfTen + 1);
 
 // 10^n as an integer, for n up to 18, where it converts exactly.
 inline quint64 integerPowerOfTen(int n)
