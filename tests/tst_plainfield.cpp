@@ -83,7 +83,7 @@ void TestPlainField::field_data()
     QTest::newRow("letter handed back") << QByteArray("x1") << -1;
     QTest::newRow("hash handed back") << QByteArray("#1") << -1;
 
-    // The scan stops at the first byte that is no part of the form; what
+    // The scan stops at the first byte outside the form; what
     // that byte is, the caller checks.
     QTest::newRow("stops at a comma") << QByteArray("12,3") << 2;
     QTest::newRow("stops at an exponent") << QByteArray("1e5") << 1;

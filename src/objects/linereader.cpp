@@ -154,9 +154,9 @@ void LineReader::slash()
 }
 
 // UTF-8 bytes of 0x80 and above, as a text stream decodes them. Only a few
-// characters beyond ASCII can be part of a number (white space and the minus
+// characters beyond ASCII can stand in a number (white space and the minus
 // sign, all two or three bytes long); every other character, and every byte
-// that is not part of a valid sequence, which the stream turns into a
+// outside a valid sequence, which the stream turns into a
 // replacement character, makes the text no number. Four-byte sequences are
 // followed all the same: one cut off by the end of the file counts for
 // nothing, like the shorter ones.

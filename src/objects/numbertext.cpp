@@ -126,7 +126,7 @@ void NumberText::add(char c)
         trailingBlank = length > 0;
         return;
     }
-    // A character that is no part of a number, or any character after
+    // A character that never stands in a number, or any character after
     // white space that followed the text, makes it no number.
     if (c == ForeignCharacter || trailingBlank) {
         broken = true;
