@@ -8,7 +8,6 @@
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "reference.h"
-#include "ui_consolewindow.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
@@ -16,6 +15,7 @@
 #include <QBackingStore>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -322,7 +322,7 @@ void dump(benchmark::State &state)
         auto *data = new PointData;
         data->points = dumpPoints();
         canvas.displayObjects.append(data);
-        console.ui->lineEdit->setText(QStringLiteral("dump"));
+        console.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("dump"));
         state.ResumeTiming();
         QMetaObject::invokeMethod(&console, "on_lineEdit_returnPressed");
     }

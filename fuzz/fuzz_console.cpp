@@ -6,7 +6,6 @@
 
 #include "console/consolewindow.h"
 #include "objects/pointdata.h"
-#include "ui_consolewindow.h"
 #include "view/displaywidget.h"
 
 #include <QApplication>
@@ -64,13 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     console.init();
     canvas.displayObjects.append(samplePoints());
     canvas.render();
+    // Reached by the object names the console's form gives them.
+    QLineEdit *commandLine = console.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+    QPlainTextEdit *logView = console.findChild<QPlainTextEdit *>(QStringLiteral("textEdit"));
+    if (!commandLine || !logView) {
+        std::fprintf(stderr, "the console has no lineEdit or textEdit\n");
+        std::abort();
+    }
 
-    QString log = console.ui->textEdit->toPlainText();
+    QString log = logView->toPlainText();
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
     for (const QByteArray &line : input.split('\n')) {
-        console.ui->lineEdit->setText(QString::fromUtf8(line));
-        pressReturn(console.ui->lineEdit);
-        const QString next = console.ui->textEdit->toPlainText();
+        commandLine->setText(QString::fromUtf8(line));
+        pressReturn(commandLine);
+        const QString next = logView->toPlainText();
         if (!next.startsWith(log)) {
             std::fprintf(stderr, "the line \"%s\" changed the log instead of adding to it\n", line.constData());
             std::abort();
