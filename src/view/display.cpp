@@ -47,7 +47,7 @@ void Display::allocate(int width, int height)
     // The new pixels may well sit where the old ones were; a pass that resizes
     // its display plots the rest of it with the checks.
     pixels = nullptr;
-    pass = nullptr;
+    pass.active = false;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -60,17 +60,14 @@ void Display::allocate(int width, int height)
 
 Display::Pass::Pass(Display *display)
     : display(display)
-    , view(display->snapshot())
-    , pixels(display->writablePixels())
-    , stride(display->stride)
 {
-    display->pass = this;
+    uchar *const pixels = display->writablePixels();
+    display->pass = {true, {display->snapshot(), display->scale == 1, pixels, display->stride}};
 }
 
 Display::Pass::~Pass()
 {
-    if (display->pass == this)
-        display->pass = nullptr;
+    display->pass.active = false;
 }
 
 void Display::fill(int colour)
@@ -78,9 +75,9 @@ void Display::fill(int colour)
     image->fill(uint(colour));
 }
 
-void Display::plotBlock(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double column, double row,
-                        QRgb colour)
+void Display::plotBlock(const Target &target, double column, double row, QRgb colour)
 {
+    const ViewSnapshot &view = target.view;
     int left;
     int top;
     if (!truncateToInt(column, &left) || !truncateToInt(row, &top))
@@ -95,8 +92,8 @@ void Display::plotBlock(const ViewSnapshot &view, uchar *pixels, qsizetype strid
     top = std::max(top, 1);
     if (left >= right || top >= bottom)
         return;
-    uchar *line = pixels + qsizetype(top) * stride;
-    for (int r = top; r < bottom; ++r, line += stride)
+    uchar *line = target.pixels + qsizetype(top) * target.stride;
+    for (int r = top; r < bottom; ++r, line += target.stride)
         std::fill(reinterpret_cast<QRgb *>(line) + left, reinterpret_cast<QRgb *>(line) + right, colour);
 }
 

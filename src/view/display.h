@@ -22,15 +22,19 @@ struct ViewSnapshot
 // operations run in exactly the order of the parentheses, the order of the
 // straightforward mapping that every drawn pixel is compared with; that order
 // is kept rather than proven harmless to change. (+ (-1.0) is the same as
-// - 1.0 in floating point.) With a scale of 1 the product by it is exact.
+// - 1.0 in floating point.) With a scale of 1 the product by the scale is
+// exact, so ScaleOne leaves it out: the one-pixel path, which plots most
+// points, then costs a multiplication less a coordinate.
+template <bool ScaleOne = false>
 inline double anchorColumn(double x, const ViewSnapshot &view)
 {
-    return (x * view.power) * view.scale - view.xOffset;
+    return (ScaleOne ? x * view.power : (x * view.power) * view.scale) - view.xOffset;
 }
 
+template <bool ScaleOne = false>
 inline double anchorRow(double y, const ViewSnapshot &view)
 {
-    return (view.height + (view.yOffset - (y * view.power) * view.scale)) + (-1.0);
+    return (view.height + (view.yOffset - (ScaleOne ? y * view.power : (y * view.power) * view.scale))) + (-1.0);
 }
 
 // The view state and the raster in one: maps world points to pixel blocks and
@@ -85,11 +89,7 @@ public:
         Pass &operator=(const Pass &) = delete;
 
     private:
-        friend class Display;
         Display *display;
-        ViewSnapshot view;
-        uchar *pixels;
-        qsizetype stride;
     };
 
     std::unique_ptr<QImage> image;
@@ -101,18 +101,32 @@ public:
     int yOffset = 0;
 
 private:
-    // Plots through a view into pixels: a single pixel at scale 1, else a
-    // block clipped to the raster.
-    static void plot(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double x, double y, QRgb colour);
-    static void plotBlock(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double column, double row,
-                          QRgb colour);
+    // Where a point goes: through a view into pixels, as single pixels when
+    // the scale is 1.
+    struct Target
+    {
+        ViewSnapshot view;
+        bool onePixel;
+        uchar *pixels;
+        qsizetype stride;
+    };
+    // Plots through the target: a single pixel at scale 1, else a block
+    // clipped to the raster.
+    static void plot(const Target &target, double x, double y, QRgb colour);
+    static void plotBlock(const Target &target, double column, double row, QRgb colour);
     void plot(float x, float y, QRgb colour);
     // The raster's first scan line, detached from any copy of the image.
     uchar *writablePixels();
     void allocate(int width, int height);
 
-    // The pass under way, or null.
-    const Pass *pass = nullptr;
+    // The target that the pass under way took when it began; every setPoint
+    // of the pass plots through it.
+    struct Held
+    {
+        bool active;
+        Target target;
+    };
+    Held pass = {false, {{1.0, 1.0, 0.0, 0.0, 0.0, 0.0}, true, nullptr, 0}};
     // The raster's pixels, as last taken from the image outside a pass;
     // writablePixels() takes them again when the image has been replaced or
     // shared since.
@@ -228,29 +242,29 @@ inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
 
 inline void Display::plot(float x, float y, QRgb colour)
 {
-    if (pass) {
-        plot(pass->view, pass->pixels, pass->stride, double(x), double(y), colour);
+    if (pass.active) {
+        plot(pass.target, double(x), double(y), colour);
         return;
     }
     uchar *const line = writablePixels();
-    plot(snapshot(), line, stride, double(x), double(y), colour);
+    plot({snapshot(), scale == 1, line, stride}, double(x), double(y), colour);
 }
 
 // The usual one-pixel block is mapped, tested and stored here, where the
 // caller's loop sees it.
-inline void Display::plot(const ViewSnapshot &view, uchar *pixels, qsizetype stride, double x, double y,
-                          QRgb colour)
+inline void Display::plot(const Target &target, double x, double y, QRgb colour)
 {
-    const double column = anchorColumn(x, view);
-    const double row = anchorRow(y, view);
-    if (view.scale != 1.0) {
-        plotBlock(view, pixels, stride, column, row, colour);
+    const ViewSnapshot &view = target.view;
+    if (!target.onePixel) {
+        plotBlock(target, anchorColumn(x, view), anchorRow(y, view), colour);
         return;
     }
+    const double column = anchorColumn<true>(x, view);
+    const double row = anchorRow<true>(y, view);
     // Truncated toward zero, the pixel lies in columns 1 .. width - 1 and rows
     // 1 .. height - 1 exactly when these hold; NaN fails them.
     if (column >= 1.0 && column < view.width && row >= 1.0 && row < view.height)
-        reinterpret_cast<QRgb *>(pixels + qsizetype(row) * stride)[qsizetype(column)] = colour;
+        reinterpret_cast<QRgb *>(target.pixels + qsizetype(row) * target.stride)[qsizetype(column)] = colour;
 }
 
 #endif // DISPLAY_H
