@@ -1,5 +1,6 @@
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
+#include "testpoints.h"
 
 #include <QBuffer>
 #include <QTextCodec>
@@ -10,39 +11,6 @@
 #include <vector>
 
 namespace {
-
-using Points = std::vector<DataPoint>;
-
-constexpr float Inf = std::numeric_limits<float>::infinity();
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-// Exact equality, except that NaN matches NaN. Infinities match only with the
-// same sign, and no tolerance is allowed: the reader stores what it computes.
-bool sameValue(float actual, float expected)
-{
-    if (qIsNaN(expected))
-        return qIsNaN(actual);
-    return actual == expected;
-}
-
-QString pointsText(const Points &points)
-{
-    QStringList parts;
-    for (const DataPoint &point : points)
-        parts << QStringLiteral("(%1, %2)").arg(double(point.x), 0, 'g', 9).arg(double(point.y), 0, 'g', 9);
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-// Empty when the point sets agree value for value, otherwise both of them.
-QString mismatch(const Points &actual, const Points &expected)
-{
-    bool same = actual.size() == expected.size();
-    for (size_t i = 0; same && i < actual.size(); ++i)
-        same = sameValue(actual[i].x, expected[i].x) && sameValue(actual[i].y, expected[i].y);
-    if (same)
-        return QString();
-    return QStringLiteral("got %1, expected %2").arg(pointsText(actual), pointsText(expected));
-}
 
 constexpr int Utf8Mib = 106;
 // Bytes a text stream reads and decodes at a time: a U+FEFF at the edge of
@@ -147,7 +115,7 @@ void TestCsvReader::file()
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     PointData data;
     CsvReader::read(&buffer, &data);
-    QString difference = mismatch(data.points, expected);
+    QString difference = pointsMismatch(data.points, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     QBuffer streamed(&content);
@@ -155,7 +123,7 @@ void TestCsvReader::file()
     QTextStream stream(&streamed);
     PointData streamData;
     CsvReader::read(&stream, &streamData);
-    difference = mismatch(streamData.points, throughStream);
+    difference = pointsMismatch(streamData.points, throughStream);
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("through the text stream: ") + difference));
 }
 

@@ -5,6 +5,7 @@
 
 #include "objects/linereader.h"
 #include "objects/pointdata.h"
+#include "testpoints.h"
 
 #include <QBuffer>
 #include <QTextStream>
@@ -14,40 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Points = std::vector<DataPoint>;
-
-constexpr float Inf = std::numeric_limits<float>::infinity();
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-// Exact equality, except that NaN matches NaN. Infinities match only with the
-// same sign, and no tolerance is allowed: the reader stores what it computes.
-bool sameValue(float actual, float expected)
-{
-    if (qIsNaN(expected))
-        return qIsNaN(actual);
-    return actual == expected;
-}
-
-QString pointsText(const Points &points)
-{
-    QStringList parts;
-    for (const DataPoint &point : points)
-        parts << QStringLiteral("(%1, %2)").arg(double(point.x), 0, 'g', 9).arg(double(point.y), 0, 'g', 9);
-    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-// Empty when the point sets agree value for value, otherwise both of them
-// and how the text was handed over.
-QString mismatch(const Points &actual, const Points &expected, const QString &how)
-{
-    bool same = actual.size() == expected.size();
-    for (size_t i = 0; same && i < actual.size(); ++i)
-        same = sameValue(actual[i].x, expected[i].x) && sameValue(actual[i].y, expected[i].y);
-    if (same)
-        return QString();
-    return QStringLiteral("%1: got %2, expected %3").arg(how, pointsText(actual), pointsText(expected));
-}
 
 // The points of the text handed to a fresh line reader in pieces that start
 // at the given places (after 0, which always starts one).
@@ -71,14 +38,17 @@ Points readPieces(const Unit *text, int size, const std::vector<int> &cuts)
 template <typename Unit>
 QString differenceAnyCut(const Unit *text, int size, const Points &expected, const char *units)
 {
-    QString difference = mismatch(readPieces(text, size, {}), expected, QStringLiteral("whole %1").arg(QLatin1String(units)));
+    const QString name = QLatin1String(units);
+    QString difference = pointsMismatch(readPieces(text, size, {}), expected, QStringLiteral("whole %1").arg(name));
     for (int cut = 0; difference.isEmpty() && cut <= size; ++cut)
-        difference = mismatch(readPieces(text, size, {cut}), expected, QStringLiteral("%1 cut at %2").arg(QLatin1String(units)).arg(cut));
+        difference = pointsMismatch(readPieces(text, size, {cut}), expected,
+                                    QStringLiteral("%1 cut at %2").arg(name).arg(cut));
     for (int piece = 1; difference.isEmpty() && piece <= 3; ++piece) {
         std::vector<int> cuts;
         for (int cut = piece; cut < size; cut += piece)
             cuts.push_back(cut);
-        difference = mismatch(readPieces(text, size, cuts), expected, QStringLiteral("%1 in pieces of %2").arg(QLatin1String(units)).arg(piece));
+        difference = pointsMismatch(readPieces(text, size, cuts), expected,
+                                    QStringLiteral("%1 in pieces of %2").arg(name).arg(piece));
     }
     return difference;
 }
