@@ -47,7 +47,7 @@ void Display::allocate(int width, int height)
     // The new pixels may well sit where the old ones were; a pass that resizes
     // its display plots the rest of it with the checks.
     pixels = nullptr;
-    pass.active = false;
+    passTarget = nullptr;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -62,12 +62,14 @@ Display::Pass::Pass(Display *display)
     : display(display)
 {
     uchar *const pixels = display->writablePixels();
-    display->pass = {true, {display->snapshot(), display->scale == 1, pixels, display->stride}};
+    target = {display->snapshot(), display->scale == 1, pixels, display->stride};
+    display->passTarget = &target;
 }
 
 Display::Pass::~Pass()
 {
-    display->pass.active = false;
+    if (display->passTarget == &target)
+        display->passTarget = nullptr;
 }
 
 void Display::fill(int colour)

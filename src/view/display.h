@@ -80,17 +80,7 @@ public:
     // So the pass takes the pixels and the view once, when it begins, and
     // every setPoint writes through them. A resize drops the pass: what is
     // plotted after it goes through the checks again.
-    class Pass
-    {
-    public:
-        explicit Pass(Display *display);
-        ~Pass();
-        Pass(const Pass &) = delete;
-        Pass &operator=(const Pass &) = delete;
-
-    private:
-        Display *display;
-    };
+    class Pass;
 
     std::unique_ptr<QImage> image;
     int scale = 1;
@@ -119,14 +109,8 @@ private:
     uchar *writablePixels();
     void allocate(int width, int height);
 
-    // The target that the pass under way took when it began; every setPoint
-    // of the pass plots through it.
-    struct Held
-    {
-        bool active;
-        Target target;
-    };
-    Held pass = {false, {{1.0, 1.0, 0.0, 0.0, 0.0, 0.0}, true, nullptr, 0}};
+    // The target of the pass under way, which it took when it began, or null.
+    const Target *passTarget = nullptr;
     // The raster's pixels, as last taken from the image outside a pass;
     // writablePixels() takes them again when the image has been replaced or
     // shared since.
@@ -175,6 +159,19 @@ private:
     const ViewDerived &deriveView() const;
     // A width of -1 matches no view.
     mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0};
+};
+
+class Display::Pass
+{
+public:
+    explicit Pass(Display *display);
+    ~Pass();
+    Pass(const Pass &) = delete;
+    Pass &operator=(const Pass &) = delete;
+
+private:
+    Display *display;
+    Target target;
 };
 
 // A world point as the console reports it: "x,y\n", each coordinate widened
@@ -242,8 +239,8 @@ inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
 
 inline void Display::plot(float x, float y, QRgb colour)
 {
-    if (pass.active) {
-        plot(pass.target, double(x), double(y), colour);
+    if (passTarget) {
+        plot(*passTarget, double(x), double(y), colour);
         return;
     }
     uchar *const line = writablePixels();
