@@ -101,7 +101,7 @@ if(TALLYSCOPE_PNG_ICONS)
     if(convert_banner MATCHES "ImageMagick")
         set(TALLYSCOPE_ICON_SIZES 16 32 48 64 128 256)
     else()
-        message(STATUS "ImageMagick not found: only the SVG icon is installed")
+        message(WARNING "ImageMagick not found: only the SVG icon is installed, and the windows carry none")
     endif()
 endif()
 

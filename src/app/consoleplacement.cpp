@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPoint>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -11,12 +13,14 @@ namespace {
 // The console stands this far in from the right edge of the screen.
 constexpr int ConsoleRightMargin = 20;
 
-} // namespace
-
+// Where the console's frame goes: its client ConsoleRightMargin pixels in from
+// the right edge of a screen screenWidth wide, its frame's top at the top.
 QPoint consoleFramePosition(int screenWidth, int clientWidth, const QMargins &frame)
 {
     return QPoint(screenWidth - clientWidth - ConsoleRightMargin - frame.left(), 0);
 }
+
+} // namespace
 
 ConsolePlacement::ConsolePlacement(QWidget *console)
     : QObject(console)

@@ -1,15 +1,9 @@
 #ifndef CONSOLEPLACEMENT_H
 #define CONSOLEPLACEMENT_H
 
-#include <QMargins>
 #include <QObject>
-#include <QPoint>
 
 class QWidget;
-
-// Where the console's frame goes: its client ConsoleRightMargin pixels in from
-// the right edge of a screen screenWidth wide, its frame's top at the top.
-QPoint consoleFramePosition(int screenWidth, int clientWidth, const QMargins &frame);
 
 // Keeps the console near the top-right corner of the screen with its whole
 // frame on it. A window manager frames a window only once it has been mapped,

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
-
-const QString DesktopFileName = QStringLiteral("org.tallyscope.Tallyscope");
+#include <QIcon>
 
 namespace {
+
+// The desktop entry's name without ".desktop", which also names the icon:
+// the build's application id.
+const QString DesktopFileName = QStringLiteral(TALLYSCOPE_APP_ID);
 
 // The class half of every window's WM_CLASS, which the desktop entry names as
 // its StartupWMClass. Without it the toolkit takes the name the program was
@@ -14,7 +17,10 @@ const QString WindowClass = QStringLiteral("tallyscope");
 
 } // namespace
 
-QIcon applicationIcon()
+// The program's icon at every size built into it. Outside the namespace: the
+// resource's initialiser is declared where it is called, and has to name the
+// global one.
+static QIcon applicationIcon()
 {
     // The icons live in this static library, so the linker keeps them only if
     // something asks for them by name.

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // Opens the file for reading if the path names a regular file (or a link to
 // one). Anything else fails like a file that cannot be opened: a device such
 // as /dev/zero never ends, and a FIFO or a socket may block the program for

@@ -50,8 +50,6 @@ void Parabola::render(Display *display)
     const int g = green;
     const int b = blue;
     for (const ColumnRun &run : visibleRuns(a, this->b, c, first, last, lowest, highest)) {
-        if (run.from >= run.to)
-            continue;
         // The value steps by a (2x + 1) + b from x to x + 1, and the step by 2a.
         Int128 value = curveValue(a, this->b, c, run.from);
         Int128 step = Int128(a) * (2 * Int128(run.from) + 1) + this->b;

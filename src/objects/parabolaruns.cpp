@@ -6,8 +6,6 @@
 
 namespace {
 
-using Wide = Int128;
-
 // The first x in [low, high] where the predicate, false before and true from
 // there on, holds; high + 1 when it never does.
 template <typename Predicate>
@@ -73,7 +71,7 @@ struct Cap
     {
     }
 
-    Wide at(qint64 x) const { return curveValue(a, b, c, x); }
+    Int128 at(qint64 x) const { return curveValue(a, b, c, x); }
 
     int sign;
     qint64 a;
@@ -131,7 +129,7 @@ std::array<ColumnRun, 2> visibleRuns(int a, int b, int c, qint64 first, qint64 l
     };
     const double lowHalf = halfWidth(lowLevel);
     const double highHalf = halfWidth(highLevel);
-    const Wide peak = cap.at(apex);
+    const Int128 peak = cap.at(apex);
     if (peak < low)
         return {none, none};
     // When the peak is visible, so is every value from the low crossing on the

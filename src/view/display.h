@@ -92,7 +92,8 @@ public:
 
 private:
     // Where a point goes: through a view into pixels, as single pixels when
-    // the scale is 1.
+    // the scale is 1. onePixel says so once for the pass, so that each point
+    // tests a flag rather than compares a double.
     struct Target
     {
         ViewSnapshot view;
