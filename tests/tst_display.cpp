@@ -7,9 +7,11 @@
 #include <QRect>
 #include <QtTest>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -198,6 +200,7 @@ private slots:
     void zeroSize_data();
     void zeroSize();
     void visibleYRangeMatchesPlotting();
+    void visibleFloatRangesMatchPlotting();
     void fieldChangesTakeEffect_data();
     void fieldChangesTakeEffect();
     void plottingLeavesOtherImagesAlone_data();
@@ -776,6 +779,87 @@ void TestDisplay::visibleYRangeMatchesPlotting()
                     failures << QStringLiteral("%1: y %2 writes a row but lies outside the range").arg(where).arg(y);
             }
         }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 3).join(QStringLiteral("; "))));
+}
+
+// Whether plotting (x, y) writes any pixel, on a raster cleared to black.
+bool plotsSomething(Display *display, float x, float y)
+{
+    display->fill(int(0xFF000000u));
+    display->setPoint(x, y);
+    const QImage &image = *display->image;
+    for (int row = 0; row < image.height(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+        if (std::any_of(line, line + image.width(), [](QRgb pixel) { return pixel != 0xFF000000u; }))
+            return true;
+    }
+    return false;
+}
+
+// A float for the range checks: mostly near the view, sometimes anywhere.
+float floatNear(QRandomGenerator *random, float a, float b)
+{
+    if (random->bounded(4) == 0) {
+        const quint32 bits = random->generate();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    const float t = float(random->generateDouble() * 1.2 - 0.1);
+    return a + (b - a) * t;
+}
+
+// A point is drawn exactly when its x and its y lie in the visible ranges:
+// their ends draw, the floats just beyond them do not, nor does any float
+// outside them.
+void TestDisplay::visibleFloatRangesMatchPlotting()
+{
+    static const int scales[] = {1, 2, 3, 7, 50, 1000000, INT_MAX};
+    static const int resolutions[] = {0, 1, 2, 4, 9, 30, 400};
+    QRandomGenerator random(4242);
+    QStringList failures;
+    for (int i = 0; i < 1500 && failures.size() < 5; ++i) {
+        View view{random.bounded(0, 40), random.bounded(0, 30), scales[random.bounded(7)],
+                  resolutions[random.bounded(7)], randomOffset(&random), randomOffset(&random)};
+        if (random.bounded(2))
+            view.scale = random.bounded(1, 12);
+        Display display(view.width, view.height);
+        setAllFields(&display, view);
+        float left = 0;
+        float right = 0;
+        float bottom = 0;
+        float top = 0;
+        const bool anyX = display.visibleXRange(&left, &right);
+        const bool anyY = display.visibleYRange(&bottom, &top);
+        const QString where = describe(view);
+        if (!anyX || !anyY) {
+            // Nothing shows: no float draws, wherever it lies.
+            for (int k = 0; k < 4; ++k) {
+                const float x = floatNear(&random, -1e6f, 1e6f);
+                const float y = floatNear(&random, -1e6f, 1e6f);
+                if (plotsSomething(&display, x, y))
+                    failures << QStringLiteral("%1: no visible range, yet (%2, %3) draws").arg(where).arg(x).arg(y);
+            }
+            continue;
+        }
+        const auto check = [&](float x, float y) {
+            const bool inside = x >= left && x <= right && y >= bottom && y <= top;
+            if (plotsSomething(&display, x, y) != inside)
+                failures << QStringLiteral("%1: (%2, %3) %4 the ranges x %5 .. %6, y %7 .. %8 but %9")
+                                .arg(where).arg(double(x), 0, 'g', 9).arg(double(y), 0, 'g', 9)
+                                .arg(inside ? "inside" : "outside")
+                                .arg(double(left), 0, 'g', 9).arg(double(right), 0, 'g', 9)
+                                .arg(double(bottom), 0, 'g', 9).arg(double(top), 0, 'g', 9)
+                                .arg(inside ? "draws nothing" : "draws");
+        };
+        const float inf = std::numeric_limits<float>::infinity();
+        for (float x : {left, right, std::nextafter(left, -inf), std::nextafter(right, inf)})
+            check(x, bottom);
+        for (float y : {bottom, top, std::nextafter(bottom, -inf), std::nextafter(top, inf)})
+            check(right, y);
+        for (int k = 0; k < 6; ++k)
+            check(floatNear(&random, left, right), floatNear(&random, bottom, top));
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 3).join(QStringLiteral("; "))));
 }

@@ -7,9 +7,12 @@
 #include <QRect>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -58,10 +61,10 @@ class TestPointData : public QObject
 
 private slots:
     void construction();
-    void renderWalk_data();
-    void renderWalk();
-    void sortedSetDrawsLikeEveryPoint_data();
-    void sortedSetDrawsLikeEveryPoint();
+    void visiblePointsDrawn_data();
+    void visiblePointsDrawn();
+    void drawsLikeEveryPoint_data();
+    void drawsLikeEveryPoint();
 };
 
 void TestPointData::construction()
@@ -71,7 +74,7 @@ void TestPointData::construction()
     QVERIFY(data.points.empty());
 }
 
-void TestPointData::renderWalk_data()
+void TestPointData::visiblePointsDrawn_data()
 {
     QTest::addColumn<Points>("points");
     QTest::addColumn<int>("scale");
@@ -80,40 +83,43 @@ void TestPointData::renderWalk_data()
     QTest::addColumn<QVector<QRect>>("white");
 
     // At the initial view the bounds are left -1 and right 800.
-    QTest::newRow("point right of the view ends the drawing")
-        << Points{{1, 1}, {900, 5}, {2, 2}} << 1 << 0 << 0 << QVector<QRect>{pixel(1, 1)};
-    QTest::newRow("first point right of the view draws nothing")
-        << Points{{900, 1}, {500, 1}, {100, 1}} << 1 << 0 << 0 << QVector<QRect>{};
+    QTest::newRow("points after one right of the view drawn")
+        << Points{{1, 1}, {900, 5}, {2, 2}} << 1 << 0 << 0 << QVector<QRect>{pixel(1, 1), pixel(2, 2)};
+    QTest::newRow("points after a first one right of the view drawn")
+        << Points{{900, 1}, {500, 1}, {100, 1}} << 1 << 0 << 0 << QVector<QRect>{pixel(500, 1), pixel(100, 1)};
     QTest::newRow("leading point left of the view skipped")
         << Points{{-5, 1}, {3, 3}, {7, 7}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(7, 7)};
-    QTest::newRow("x equal to right does not end the drawing")
+    QTest::newRow("x equal to right not drawn")
         << Points{{800, 1}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3)};
-    QTest::newRow("x just beyond right ends the drawing")
-        << Points{{800.5f, 1}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{};
-    QTest::newRow("NaN x does not end the drawing")
+    QTest::newRow("x just beyond right not drawn")
+        << Points{{800.5f, 1}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3)};
+    QTest::newRow("NaN x passed over")
         << Points{{3, 3}, {NaN, 1}, {5, 5}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(5, 5)};
     QTest::newRow("infinite and NaN coordinates passed over")
         << Points{{-Inf, 1}, {3, 3}, {1, Inf}, {2, -Inf}, {NaN, NaN}, {4, NaN}, {5, 5}, {Inf, 1}, {6, 6}}
-        << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(5, 5)};
-    QTest::newRow("points above and below the raster do not end the drawing")
+        << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3), pixel(5, 5), pixel(6, 6)};
+    QTest::newRow("points above and below the raster passed over")
         << Points{{1, 5000}, {2, -5000}, {3, 3}} << 1 << 0 << 0 << QVector<QRect>{pixel(3, 3)};
 
-    // Scale 4 and xOffset -3: -3 div 4 is 0, so left is -1, and the block of
-    // x = -1 covers columns -1 to 2, of which 1 and 2 are drawn. The block of
-    // x = -1.25 (left of left) covers columns -2 to 1 and shows in column 1.
-    // y = 5 puts both blocks in rows 579 to 582.
+    // Scale 4 and xOffset -3: -3 div 4 is 0, so the left bound is -1, and the
+    // block of x = -1 covers columns -1 to 2, of which 1 and 2 are drawn. The
+    // block of x = -1.25, left of that bound, covers columns -2 to 1 and shows
+    // in column 1; that of x = -2 covers columns -5 to -2 and does not show.
+    // y = 5 puts the blocks in rows 579 to 582.
     QTest::newRow("x equal to left is drawn")
         << Points{{-1, 5}} << 4 << 0 << -3 << QVector<QRect>{QRect(1, 579, 2, 4)};
-    QTest::newRow("leading run left of the view skipped")
-        << Points{{-1.25f, 5}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3 << QVector<QRect>{QRect(15, 587, 4, 4)};
-    QTest::newRow("unsorted leading run left of the view skipped")
-        << Points{{-2, 1}, {-3, 1}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3 << QVector<QRect>{QRect(15, 587, 4, 4)};
+    QTest::newRow("leading run left of the bound drawn where it shows")
+        << Points{{-1.25f, 5}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3
+        << QVector<QRect>{QRect(1, 579, 1, 4), QRect(15, 587, 4, 4)};
+    QTest::newRow("unsorted leading run left of the bound drawn where it shows")
+        << Points{{-2, 1}, {-3, 1}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3
+        << QVector<QRect>{QRect(1, 579, 1, 4), QRect(15, 587, 4, 4)};
     QTest::newRow("point left of the view after the leading run drawn")
         << Points{{3, 3}, {-1.25f, 5}} << 4 << 0 << -3
         << QVector<QRect>{QRect(15, 587, 4, 4), QRect(1, 579, 1, 4)};
-    QTest::newRow("NaN x ends the skipping")
+    QTest::newRow("NaN x before a point left of the bound")
         << Points{{-2, 1}, {NaN, 1}, {-1.25f, 5}} << 4 << 0 << -3 << QVector<QRect>{QRect(1, 579, 1, 4)};
-    QTest::newRow("NaN x ends the skipping before points left of the view")
+    QTest::newRow("NaN x among points left of the bound")
         << Points{{-5, 1}, {NaN, 1}, {-1.25f, 5}, {3, 3}} << 4 << 0 << -3
         << QVector<QRect>{QRect(1, 579, 1, 4), QRect(15, 587, 4, 4)};
     QTest::newRow("sorted run then a point left of the view")
@@ -121,16 +127,16 @@ void TestPointData::renderWalk_data()
         << QVector<QRect>{QRect(15, 587, 4, 4), QRect(1, 579, 1, 4)};
 
     // Resolution 20 at scale 50: left -1, right 1. x = y = 2^-64 lands on
-    // column 271 and row 327; the huge values fall far off the raster.
+    // column 271 and row 327, and y = 0 on the last row; the huge values
+    // fall far off the raster.
     const float tiny = std::ldexp(1.0f, -64);
     QTest::newRow("deep zoom draws tiny values and passes over huge ones")
         << Points{{-3e38f, 1}, {NaN, Inf}, {tiny, tiny}, {0.5f, 3e38f}, {1, -3e38f}, {3e38f, 0}, {tiny, 0}}
-        << 50 << 20 << 0 << QVector<QRect>{QRect(271, 327, 50, 50)};
+        << 50 << 20 << 0 << QVector<QRect>{QRect(271, 327, 50, 50), QRect(271, 599, 50, 1)};
 }
 
-// The walk skips the leading points left of the view, then draws until the
-// first point right of it.
-void TestPointData::renderWalk()
+// Every point whose block reaches the raster is drawn, in any order.
+void TestPointData::visiblePointsDrawn()
 {
     QFETCH(Points, points);
     QFETCH(int, scale);
@@ -147,27 +153,45 @@ void TestPointData::renderWalk()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-void TestPointData::sortedSetDrawsLikeEveryPoint_data()
+void TestPointData::drawsLikeEveryPoint_data()
 {
+    QTest::addColumn<int>("order");
     QTest::addColumn<int>("scale");
     QTest::addColumn<int>("resolution");
     QTest::addColumn<int>("xOffset");
     QTest::addColumn<int>("yOffset");
 
-    QTest::newRow("initial view") << 1 << 0 << 0 << 0;
-    QTest::newRow("panned far right") << 1 << 0 << 150000 << 0;
-    QTest::newRow("panned far right and up") << 1 << 0 << 150000 << 200;
-    QTest::newRow("panned far right and zoomed") << 3 << 0 << 450000 << 0;
-    QTest::newRow("panned far right at resolution 1") << 1 << 1 << 1500000 << 0;
-    QTest::newRow("panned far right at resolution 2 and zoomed") << 2 << 2 << 30000000 << 100;
-    QTest::newRow("view over the last points") << 1 << 0 << 199700 << 0;
-    QTest::newRow("panned left of every point") << 1 << 0 << -5000 << 0;
-    QTest::newRow("panned right of every point") << 1 << 0 << 300000 << 0;
+    const struct
+    {
+        const char *name;
+        int scale;
+        int resolution;
+        int xOffset;
+        int yOffset;
+    } views[] = {
+        {"initial view", 1, 0, 0, 0},
+        {"panned far right", 1, 0, 150000, 0},
+        {"panned far right and up", 1, 0, 150000, 200},
+        {"panned far right and zoomed", 3, 0, 450000, 0},
+        {"panned far right at resolution 1", 1, 1, 1500000, 0},
+        {"panned far right at resolution 2 and zoomed", 2, 2, 30000000, 100},
+        {"view over the last points", 1, 0, 199700, 0},
+        {"panned left of every point", 1, 0, -5000, 0},
+        {"panned right of every point", 1, 0, 300000, 0},
+    };
+    const char *orders[] = {"sorted", "reversed", "shuffled", "sorted with a shuffled tail"};
+    for (int order = 0; order < int(std::size(orders)); ++order) {
+        for (const auto &view : views) {
+            QTest::addRow("%s, %s", orders[order], view.name)
+                << order << view.scale << view.resolution << view.xOffset << view.yOffset;
+        }
+    }
 }
 
-// For points sorted by x the walk leaves out only what cannot be seen.
-void TestPointData::sortedSetDrawsLikeEveryPoint()
+// Whatever the order of the points, the drawing leaves out only what cannot be seen.
+void TestPointData::drawsLikeEveryPoint()
 {
+    QFETCH(int, order);
     QFETCH(int, scale);
     QFETCH(int, resolution);
     QFETCH(int, xOffset);
@@ -175,14 +199,21 @@ void TestPointData::sortedSetDrawsLikeEveryPoint()
 
     PointData data;
     data.points = manySortedPoints();
-    const std::unique_ptr<Display> walked = blackCanvas(scale, resolution, xOffset, yOffset);
-    data.render(walked.get());
+    std::mt19937 random(order);
+    if (order == 1)
+        std::reverse(data.points.begin(), data.points.end());
+    else if (order == 2)
+        std::shuffle(data.points.begin(), data.points.end(), random);
+    else if (order == 3)
+        std::shuffle(data.points.begin() + std::ptrdiff_t(data.points.size() / 2), data.points.end(), random);
+    const std::unique_ptr<Display> drawn = blackCanvas(scale, resolution, xOffset, yOffset);
+    data.render(drawn.get());
 
     const std::unique_ptr<Display> everyPoint = blackCanvas(scale, resolution, xOffset, yOffset);
     for (const DataPoint &point : data.points)
         everyPoint->setPoint(point.x, point.y);
 
-    QCOMPARE(*walked->image, *everyPoint->image);
+    QCOMPARE(*drawn->image, *everyPoint->image);
 }
 
 QTEST_GUILESS_MAIN(TestPointData)

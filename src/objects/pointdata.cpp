@@ -26,22 +26,27 @@ PointData::PointData()
 
 void PointData::render(Display *display)
 {
-    int top;
-    int bottom;
-    int left;
-    int right;
-    display->getScreenBounds(&top, &bottom, &left, &right);
-    const float leftBound = float(left);
-    const float rightBound = float(right);
+    float left;
+    float right;
+    float bottom;
+    float top;
+    if (!display->visibleXRange(&left, &right) || !display->visibleYRange(&bottom, &top))
+        return;
+    const auto visible = [&](const DataPoint &p) { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; };
 
-    // Points left of the view are skipped up to the first one that is not;
-    // within the sorted leading run that one is found by bisection.
+    // Within the sorted leading run the points in the visible columns are
+    // found by bisection; every later point is tested on its own.
     const auto sortedEnd = points.cbegin() + std::ptrdiff_t(sortedLength());
-    auto point = std::lower_bound(points.cbegin(), sortedEnd, leftBound,
-                                  [](const DataPoint &p, float bound) { return p.x < bound; });
-    while (point != points.cend() && point->x < leftBound)
-        ++point;
-    // A NaN x neither counts as left of the view nor as right of it.
-    for (; point != points.cend() && !(point->x > rightBound); ++point)
-        display->setPoint(point->x, point->y);
+    const auto first = std::lower_bound(points.cbegin(), sortedEnd, left,
+                                        [](const DataPoint &p, float bound) { return p.x < bound; });
+    const auto last = std::upper_bound(first, sortedEnd, right,
+                                       [](float bound, const DataPoint &p) { return bound < p.x; });
+    for (auto point = first; point != last; ++point) {
+        if (point->y >= bottom && point->y <= top)
+            display->setPoint(point->x, point->y);
+    }
+    for (auto point = sortedEnd; point != points.cend(); ++point) {
+        if (visible(*point))
+            display->setPoint(point->x, point->y);
+    }
 }

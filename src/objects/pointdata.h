@@ -18,8 +18,8 @@ class PointData : public DisplayObject
 public:
     PointData();
 
-    // Plots the points from the first one not left of the view up to the
-    // first one right of it, so a set sorted by x is drawn just where it is visible.
+    // Plots every point that lands on the raster, whatever the order of the
+    // points; the cost follows the points in view for a set sorted by x.
     void render(Display *display) override;
 
     // Filled by the loader; points are only ever appended.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -101,14 +102,55 @@ void Display::plotBlock(const Target &target, double column, double row, QRgb co
 
 namespace {
 
-// The anchor row truncated, with rows beyond the int range saturated one past
-// its ends, so that the result falls monotonically as y grows.
+// The anchor row or column truncated, with values beyond the int range
+// saturated one past its ends, so that the result moves monotonically with
+// the coordinate.
+qint64 saturated(double anchor)
+{
+    if (std::isnan(anchor)) // 0 * infinity: a power of ten beyond double, where nothing is drawn
+        return qint64(INT_MAX) + 1;
+    return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(anchor, 4e9), -4e9))), qint64(INT_MAX) + 1);
+}
+
 qint64 anchorRowSaturated(double y, const ViewSnapshot &view)
 {
-    const double row = anchorRow(y, view);
-    if (std::isnan(row)) // 0 * infinity: a power of ten beyond double, where nothing is drawn
-        return qint64(INT_MAX) + 1;
-    return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(row, 4e9), -4e9))), qint64(INT_MAX) + 1);
+    return saturated(anchorRow(y, view));
+}
+
+qint64 anchorColumnSaturated(double x, const ViewSnapshot &view)
+{
+    return saturated(anchorColumn(x, view));
+}
+
+// Every float but NaN in ascending order, as whole numbers: -0 and +0 share
+// the key 0, the infinities are the ends, and the keys one beyond them are
+// NaN, which compares within no interval.
+constexpr qint64 LowestFloatKey = -0x7F800000LL;
+constexpr qint64 HighestFloatKey = 0x7F800000LL;
+
+float floatOfKey(qint64 key)
+{
+    const quint32 bits = key >= 0 ? quint32(key) : (quint32(-key) | 0x80000000u);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The lowest key whose float the predicate holds for, or the one past the
+// highest when there is none; the predicate must hold from some float on.
+template <typename Predicate>
+qint64 firstFloatKeyWhere(Predicate predicate)
+{
+    qint64 low = LowestFloatKey;
+    qint64 high = HighestFloatKey + 1;
+    while (low < high) {
+        const qint64 middle = low + (high - low) / 2;
+        if (predicate(floatOfKey(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 } // namespace
@@ -136,6 +178,21 @@ const Display::ViewDerived &Display::deriveView() const
     };
     const qint64 low = firstWhere([&](qint64 row) { return row <= height - 1; });
     const qint64 pastHigh = firstWhere([&](qint64 row) { return row + scale - 1 < 1; });
+    // A block is drawn where it reaches columns 1 .. width - 1 and rows
+    // 1 .. height - 1: its anchor lies in 2 - scale .. width - 1 and
+    // 2 - scale .. height - 1. The anchor column rises with x and the anchor
+    // row falls with y, so the visible floats of each form one interval.
+    float lowestX = 1.0f;
+    float highestX = 0.0f;
+    float lowestY = 1.0f;
+    float highestY = 0.0f;
+    if (width > 1 && height > 1) {
+        const qint64 firstAnchor = 2 - qint64(scale);
+        lowestX = floatOfKey(firstFloatKeyWhere([&](float x) { return anchorColumnSaturated(x, view) >= firstAnchor; }));
+        highestX = floatOfKey(firstFloatKeyWhere([&](float x) { return anchorColumnSaturated(x, view) > width - 1; }) - 1);
+        lowestY = floatOfKey(firstFloatKeyWhere([&](float y) { return anchorRowSaturated(y, view) <= height - 1; }));
+        highestY = floatOfKey(firstFloatKeyWhere([&](float y) { return anchorRowSaturated(y, view) < firstAnchor; }) - 1);
+    }
     cache = {key,
              bound(qint64(height) + yOffset - 1, scale, p, 1),
              bound(yOffset, scale, p, -1),
@@ -143,7 +200,11 @@ const Display::ViewDerived &Display::deriveView() const
              bound(qint64(width) + xOffset - 1, scale, p, 1),
              low < pastHigh,
              low,
-             pastHigh - 1};
+             pastHigh - 1,
+             lowestX,
+             highestX,
+             lowestY,
+             highestY};
     return cache;
 }
 

@@ -69,6 +69,12 @@ public:
     // setPoint writes; false when no y does. Lets objects skip points that
     // would land above or below the raster.
     bool visibleYRange(qint64 *lowest, qint64 *highest) const;
+    // The lowest and highest float x, and the lowest and highest float y,
+    // whose block reaches a column or a row that setPoint writes; false when
+    // none does. A point is drawn exactly when its x and its y lie in them,
+    // so objects with coordinates of any kind can skip points by comparing.
+    bool visibleXRange(float *lowest, float *highest) const;
+    bool visibleYRange(float *lowest, float *highest) const;
     // The current view, for the world-to-pixel rule.
     ViewSnapshot snapshot() const;
 
@@ -153,13 +159,17 @@ private:
         bool anyRow;
         qint64 lowest;
         qint64 highest;
+        float lowestX;
+        float highestX;
+        float lowestY;
+        float highestY;
     };
     ViewKey viewKey() const { return {resolution, scale, xOffset, yOffset, width, height}; }
     const ViewDerived &derived() const;
     // Computes the derived values of the current view into the cache.
     const ViewDerived &deriveView() const;
     // A width of -1 matches no view.
-    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0};
+    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0, 0, 0, 0, 0};
 };
 
 class Display::Pass
@@ -236,6 +246,22 @@ inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
     *lowest = view.lowest;
     *highest = view.highest;
     return view.anyRow;
+}
+
+inline bool Display::visibleXRange(float *lowest, float *highest) const
+{
+    const ViewDerived &view = derived();
+    *lowest = view.lowestX;
+    *highest = view.highestX;
+    return view.lowestX <= view.highestX;
+}
+
+inline bool Display::visibleYRange(float *lowest, float *highest) const
+{
+    const ViewDerived &view = derived();
+    *lowest = view.lowestY;
+    *highest = view.highestY;
+    return view.lowestY <= view.highestY;
 }
 
 inline void Display::plot(float x, float y, QRgb colour)

@@ -64,13 +64,8 @@ void renderParabola(const Parabola &parabola, Display *display, PointWriter writ
 
 void renderPointData(const PointData &data, Display *display, PointWriter write)
 {
-    int top, bottom, left, right;
-    display->getScreenBounds(&top, &bottom, &left, &right);
-    std::size_t i = 0;
-    while (i < data.points.size() && data.points[i].x < float(left))
-        ++i;
-    for (; i < data.points.size() && !(data.points[i].x > float(right)); ++i)
-        write(display, data.points[i].x, data.points[i].y, 0xFFFFFFFFu);
+    for (const DataPoint &point : data.points)
+        write(display, point.x, point.y, 0xFFFFFFFFu);
 }
 
 void renderFactorMap(Display *display, PointWriter write)

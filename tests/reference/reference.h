@@ -35,7 +35,7 @@ QVector<qint64> visibleColumns(int a, int b, int c, qint64 first, qint64 last, q
 // One point per column from the left bound to the right bound.
 void renderParabola(const Parabola &parabola, Display *display, PointWriter write = setPoint);
 
-// Skips points left of the view one by one, then plots until one lies right of it.
+// Every point, in the order of the set.
 void renderPointData(const PointData &data, Display *display, PointWriter write = setPoint);
 
 // Every multiple in every column, as the factor map draws them.
