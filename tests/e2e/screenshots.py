@@ -28,15 +28,15 @@ ROSE_PETALS = 4  # cos(4 t) draws eight petals
 
 
 def rose(centre_x, centre_y):
-    """Whole-numbered points of a rose around the given centre, sorted by x
-    as a point file should be to be drawn in full."""
-    points = set()
+    """Whole-numbered points of a rose around the given centre, each once,
+    in the order the curve traces them."""
+    points = {}
     steps = 4000
     for i in range(steps):
         t = 2 * math.pi * i / steps
         r = ROSE_RADIUS * math.cos(ROSE_PETALS * t)
-        points.add((round(centre_x + r * math.cos(t)), round(centre_y + r * math.sin(t))))
-    return sorted(points)
+        points[(round(centre_x + r * math.cos(t)), round(centre_y + r * math.sin(t)))] = None
+    return list(points)
 
 
 def save(shot, path, geometry=None, resize=None):
