@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -205,6 +206,7 @@ private slots:
     void fieldChangesTakeEffect();
     void plottingLeavesOtherImagesAlone_data();
     void plottingLeavesOtherImagesAlone();
+    void passDrawsLikePlainPlotting();
 };
 
 void TestDisplay::construction_data()
@@ -980,6 +982,50 @@ void TestDisplay::plottingLeavesOtherImagesAlone()
     QCOMPARE(copy.pixel(5, 4), Black);
     QCOMPARE(copy.pixel(2, 7), White);
     QCOMPARE(display.image->pixel(5, display.height - 1 - (display.height == 10 ? 5 : 25)), White);
+}
+
+// Within a pass blocks are held back and some never written; the raster must
+// end exactly as plotting each point at once leaves it. The points repeat,
+// one after another and with others between, and overlap in part; fills and
+// resizes come between them.
+void TestDisplay::passDrawsLikePlainPlotting()
+{
+    QRandomGenerator random(777);
+    for (int sequence = 0; sequence < 400; ++sequence) {
+        const View view{random.bounded(1, 30), random.bounded(1, 30), random.bounded(1, 9), random.bounded(0, 2),
+                        random.bounded(-20, 20), random.bounded(-20, 20)};
+        Display plain(view.width, view.height);
+        Display passed(view.width, view.height);
+        setAllFields(&plain, view);
+        setAllFields(&passed, view);
+        plain.fill(int(Black));
+        passed.fill(int(Black));
+        // A few places, on a grid finer than the blocks, so that the same
+        // anchor comes back often.
+        QVector<QPointF> places;
+        for (int i = random.bounded(1, 6); i > 0; --i)
+            places.append(QPointF(random.bounded(-8, 40) / 4.0, random.bounded(-8, 40) / 4.0));
+        std::optional<Display::Pass> pass;
+        pass.emplace(&passed);
+        for (int step = random.bounded(1, 40); step > 0; --step) {
+            const int what = random.bounded(40);
+            if (what == 0) {
+                plain.fill(int(Black));
+                passed.fill(int(Black));
+            } else if (what == 1) {
+                plain.resize(view.width, view.height);
+                passed.resize(view.width, view.height);
+            } else {
+                const QPointF place = places.at(random.bounded(places.size()));
+                const int r = random.bounded(256);
+                plain.setPoint(float(place.x()), float(place.y()), r, 0, 255 - r);
+                passed.setPoint(float(place.x()), float(place.y()), r, 0, 255 - r);
+            }
+        }
+        pass.reset();
+        const QString difference = firstDifference(passed, plain);
+        QVERIFY2(difference.isEmpty(), qPrintable(describe(view) + QStringLiteral(": ") + difference));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDisplay)

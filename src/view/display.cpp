@@ -49,6 +49,7 @@ void Display::allocate(int width, int height)
     // its display plots the rest of it with the checks.
     pixels = nullptr;
     passTarget = nullptr;
+    held.any = false;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -69,22 +70,51 @@ Display::Pass::Pass(Display *display)
 
 Display::Pass::~Pass()
 {
-    if (display->passTarget == &target)
+    if (display->passTarget == &target) {
+        display->writeHeldBlock();
         display->passTarget = nullptr;
+    }
 }
 
 void Display::fill(int colour)
 {
+    writeHeldBlock();
     image->fill(uint(colour));
 }
 
-void Display::plotBlock(const Target &target, double column, double row, QRgb colour)
+void Display::holdBlock(double column, double row, QRgb colour)
 {
-    const ViewSnapshot &view = target.view;
     int left;
     int top;
     if (!truncateToInt(column, &left) || !truncateToInt(row, &top))
         return;
+    // A block that misses the raster writes nothing, wherever it comes.
+    const ViewSnapshot &view = passTarget->view;
+    if (double(left) + view.scale <= 1.0 || left >= view.width || double(top) + view.scale <= 1.0 || top >= view.height)
+        return;
+    if (held.any && (held.left != left || held.top != top))
+        writeHeldBlock();
+    held = {true, left, top, colour};
+}
+
+void Display::writeHeldBlock()
+{
+    if (held.any && passTarget)
+        fillBlock(*passTarget, held.left, held.top, held.colour);
+    held.any = false;
+}
+
+void Display::plotBlock(const Target &target, double column, double row, QRgb colour)
+{
+    int left;
+    int top;
+    if (truncateToInt(column, &left) && truncateToInt(row, &top))
+        fillBlock(target, left, top, colour);
+}
+
+void Display::fillBlock(const Target &target, int left, int top, QRgb colour)
+{
+    const ViewSnapshot &view = target.view;
     // The block grows right and down from its anchor. It is clipped to columns
     // 1 .. width - 1 and rows 1 .. height - 1 before the loop, so a point never
     // costs more than its visible part; column 0 and row 0 are never written.

@@ -86,6 +86,12 @@ public:
     // So the pass takes the pixels and the view once, when it begins, and
     // every setPoint writes through them. A resize drops the pass: what is
     // plotted after it goes through the checks again.
+    //
+    // Blocks larger than a pixel are held back one at a time: a block is
+    // written when the next one goes elsewhere, and dropped unwritten when
+    // the next one has the same anchor, since that one covers exactly its
+    // pixels. So the many curves that meet in one point fill its block once,
+    // however large it is. The raster is complete when the pass ends.
     class Pass;
 
     std::unique_ptr<QImage> image;
@@ -111,13 +117,27 @@ private:
     // clipped to the raster.
     static void plot(const Target &target, double x, double y, QRgb colour);
     static void plotBlock(const Target &target, double column, double row, QRgb colour);
+    static void fillBlock(const Target &target, int left, int top, QRgb colour);
     void plot(float x, float y, QRgb colour);
+    // Holds the block back in a pass, writing the one held before unless
+    // the new one covers it.
+    void holdBlock(double column, double row, QRgb colour);
+    void writeHeldBlock();
     // The raster's first scan line, detached from any copy of the image.
     uchar *writablePixels();
     void allocate(int width, int height);
 
     // The target of the pass under way, which it took when it began, or null.
     const Target *passTarget = nullptr;
+    // The block the pass holds back, by its anchor.
+    struct HeldBlock
+    {
+        bool any;
+        int left;
+        int top;
+        QRgb colour;
+    };
+    HeldBlock held = {false, 0, 0, 0};
     // The raster's pixels, as last taken from the image outside a pass;
     // writablePixels() takes them again when the image has been replaced or
     // shared since.
@@ -267,7 +287,11 @@ inline bool Display::visibleYRange(float *lowest, float *highest) const
 inline void Display::plot(float x, float y, QRgb colour)
 {
     if (passTarget) {
-        plot(*passTarget, double(x), double(y), colour);
+        const Target &target = *passTarget;
+        if (target.onePixel)
+            plot(target, double(x), double(y), colour);
+        else
+            holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
         return;
     }
     uchar *const line = writablePixels();
