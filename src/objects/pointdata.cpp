@@ -3,50 +3,75 @@
 #include "view/display.h"
 
 #include <algorithm>
-#include <cmath>
 
-std::size_t PointData::sortedLength()
+namespace {
+
+// Sets smaller than this are walked point by point: an index would not pay.
+constexpr std::size_t SmallestIndexedSet = 4096;
+
+// The memory the groups of a zoom may take: a fixed allowance and a
+// sixteenth of the points' own.
+std::size_t mostGroupsFor(std::size_t points)
 {
-    if (measuredData != points.data() || measuredSize != points.size()) {
-        // Points appended in place leave the run measured so far as it was.
-        std::size_t run = measuredData == points.data() && points.size() >= measuredSize ? sortedRun : 0;
-        while (run < points.size() && !std::isnan(points[run].x) && (run == 0 || !(points[run].x < points[run - 1].x)))
-            ++run;
-        sortedRun = run;
-        measuredData = points.data();
-        measuredSize = points.size();
-    }
-    return sortedRun;
+    const std::size_t bytes = (std::size_t(40) << 20) + points * sizeof(DataPoint) / 16;
+    return bytes / sizeof(PointBox);
 }
+
+PointBox intersection(const PointBox &a, const PointBox &b)
+{
+    return {std::max(a.left, b.left), std::min(a.right, b.right), std::max(a.bottom, b.bottom),
+            std::min(a.top, b.top)};
+}
+
+} // namespace
 
 PointData::PointData()
 {
     name += QStringLiteral("PointData");
 }
 
+void PointData::refreshIndex()
+{
+    const bool moved = points.data() != indexedData || points.size() < indexedSize;
+    if (!moved && points.size() < std::max(2 * indexedSize, SmallestIndexedSet))
+        return;
+    indexedData = points.data();
+    indexedSize = points.size() >= SmallestIndexedSet ? points.size() : 0;
+    groups.clear();
+    if (indexedSize > 0)
+        index.build(points.data(), indexedSize);
+    else
+        index.clear();
+    // A set too large to index is walked whole.
+    if (!index.built())
+        indexedSize = 0;
+}
+
 void PointData::render(Display *display)
 {
-    float left;
-    float right;
-    float bottom;
-    float top;
-    if (!display->visibleXRange(&left, &right) || !display->visibleYRange(&bottom, &top))
+    PointBox visible;
+    if (!display->visibleXRange(&visible.left, &visible.right) || !display->visibleYRange(&visible.bottom, &visible.top))
         return;
-    const auto visible = [&](const DataPoint &p) { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; };
+    // Every point is the same opaque white, so the order they are plotted in
+    // changes no pixel.
+    const auto plot = [display](const DataPoint &p) { display->setPoint(p.x, p.y); };
 
-    // Within the sorted leading run the points in the visible columns are
-    // found by bisection; every later point is tested on its own.
-    const auto sortedEnd = points.cbegin() + std::ptrdiff_t(sortedLength());
-    const auto first = std::lower_bound(points.cbegin(), sortedEnd, left,
-                                        [](const DataPoint &p, float bound) { return p.x < bound; });
-    const auto last = std::upper_bound(first, sortedEnd, right,
-                                       [](float bound, const DataPoint &p) { return bound < p.x; });
-    for (auto point = first; point != last; ++point) {
-        if (point->y >= bottom && point->y <= top)
-            display->setPoint(point->x, point->y);
+    refreshIndex();
+    const DataPoint *const data = points.data();
+    if (indexedSize > 0) {
+        const ViewSnapshot view = display->snapshot();
+        if (!groups.isFor(display->resolution, display->scale, indexedSize))
+            groups.build(data, indexedSize, index.bounds(), view, display->resolution, std::min(index.size() / 2, mostGroupsFor(index.size())));
+        if (groups.any()) {
+            groups.visitGroups(
+                view, visible, [display](float x, float y) { display->setPoint(x, y); },
+                [&](const PointBox &group) { index.visitPoints(data, intersection(group, visible), plot); });
+        } else {
+            index.visitPoints(data, visible, plot);
+        }
     }
-    for (auto point = sortedEnd; point != points.cend(); ++point) {
-        if (visible(*point))
-            display->setPoint(point->x, point->y);
+    for (std::size_t i = indexedSize; i < points.size(); ++i) {
+        if (visible.contains(data[i]))
+            plot(data[i]);
     }
 }

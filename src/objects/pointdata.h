@@ -1,16 +1,12 @@
 #ifndef POINTDATA_H
 #define POINTDATA_H
 
+#include "objects/blockgroups.h"
+#include "objects/datapoint.h"
 #include "objects/displayobject.h"
+#include "objects/pointindex.h"
 
 #include <vector>
-
-// One point of a point set, as read from its file.
-struct DataPoint
-{
-    float x;
-    float y;
-};
 
 // A set of points read from a CSV point file, plotted in white.
 class PointData : public DisplayObject
@@ -19,20 +15,25 @@ public:
     PointData();
 
     // Plots every point that lands on the raster, whatever the order of the
-    // points; the cost follows the points in view for a set sorted by x.
+    // points. The first frame indexes the points by place, so that a frame
+    // costs what is in view rather than what is loaded. Where the points
+    // crowd many to a block, the first frame at a zoom also gathers them by
+    // block, and each frame at that zoom plots a block once.
     void render(Display *display) override;
 
     // Filled by the loader; points are only ever appended.
     std::vector<DataPoint> points;
 
 private:
-    // Length of the leading run of points whose x are numbers in ascending
-    // order, for the points as they were when it was last measured.
-    std::size_t sortedLength();
+    // Indexes the points again when they have moved or doubled since they
+    // were indexed; points appended since are drawn one by one.
+    void refreshIndex();
 
-    const DataPoint *measuredData = nullptr;
-    std::size_t measuredSize = 0;
-    std::size_t sortedRun = 0;
+    PointIndex index;
+    BlockGroups groups;
+    // The points as they were when indexed.
+    const DataPoint *indexedData = nullptr;
+    std::size_t indexedSize = 0;
 };
 
 #endif // POINTDATA_H

@@ -1,0 +1,211 @@
+#include "objects/pointindex.h"
+
+#include "objects/parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The points a grid means each cell to hold.
+constexpr std::size_t PointsPerCell = 64;
+// The most cells of the grid over the whole set, and of the grid of a
+// crowded cell.
+constexpr std::size_t MostRootCells = std::size_t(1) << 20;
+constexpr std::size_t MostInnerCells = 4096;
+// A cell with more points than this gets a grid of its own.
+constexpr std::size_t CrowdedCell = 16 * PointsPerCell;
+
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+constexpr PointBox NoBox = {Infinity, -Infinity, Infinity, -Infinity};
+
+bool isFinite(const DataPoint &p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+void extend(PointBox *box, const DataPoint &p)
+{
+    box->left = std::min(box->left, p.x);
+    box->right = std::max(box->right, p.x);
+    box->bottom = std::min(box->bottom, p.y);
+    box->top = std::max(box->top, p.y);
+}
+
+void extend(PointBox *box, const PointBox &other)
+{
+    box->left = std::min(box->left, other.left);
+    box->right = std::max(box->right, other.right);
+    box->bottom = std::min(box->bottom, other.bottom);
+    box->top = std::max(box->top, other.top);
+}
+
+} // namespace
+
+void PointIndex::clear()
+{
+    std::vector<quint32>().swap(order);
+    std::vector<Grid>().swap(grids);
+    std::vector<Cell>().swap(cells);
+    extent = {1.0f, 0.0f, 1.0f, 0.0f};
+}
+
+PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells,
+                                      std::size_t firstCell)
+{
+    const auto wanted = int(std::clamp<std::size_t>(points / PointsPerCell, 1, maximumCells));
+    const double width = double(box.right) - double(box.left);
+    const double height = double(box.top) - double(box.bottom);
+    // Square cells of the box's own shape; a box with no width or no height
+    // is cut along its length only.
+    const int side = std::max(1, int(std::sqrt(double(wanted))));
+    const int columns = width > 0.0 ? (height > 0.0 ? side : wanted) : 1;
+    const int rows = height > 0.0 ? (width > 0.0 ? side : wanted) : 1;
+    return {double(box.left), double(box.bottom), width > 0.0 ? columns / width : 0.0,
+            height > 0.0 ? rows / height : 0.0, columns, rows, firstCell};
+}
+
+void PointIndex::build(const DataPoint *points, std::size_t count)
+{
+    clear();
+    if (count > std::numeric_limits<quint32>::max())
+        return;
+
+    // The bounding box of the finite points and their number, part by part.
+    const int parts = partsFor(count);
+    std::vector<PointBox> partBoxes(std::size_t(parts), NoBox);
+    std::vector<std::size_t> partFinite(std::size_t(parts), 0);
+    runInParts(parts, [&](int part) {
+        PointBox box = NoBox;
+        std::size_t finite = 0;
+        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+            if (isFinite(points[i])) {
+                extend(&box, points[i]);
+                ++finite;
+            }
+        }
+        partBoxes[std::size_t(part)] = box;
+        partFinite[std::size_t(part)] = finite;
+    });
+    PointBox box = NoBox;
+    std::size_t finite = 0;
+    for (int part = 0; part < parts; ++part) {
+        extend(&box, partBoxes[std::size_t(part)]);
+        finite += partFinite[std::size_t(part)];
+    }
+    if (finite == 0)
+        box = {0.0f, 0.0f, 0.0f, 0.0f};
+    extent = finite == 0 ? PointBox{1.0f, 0.0f, 1.0f, 0.0f} : box;
+
+    // The positions go into the cells by counting: each part counts its
+    // points cell by cell, which gives every part its own run of each cell,
+    // so that the parts can then store their positions side by side.
+    const Grid root = gridOver(box, finite, MostRootCells, 0);
+    const std::size_t cellCount = std::size_t(root.columns) * std::size_t(root.rows);
+    const auto cellOf = [&root](const DataPoint &p) {
+        return std::size_t(root.row(p.y)) * std::size_t(root.columns) + std::size_t(root.column(p.x));
+    };
+    std::vector<std::vector<quint32>> next(std::size_t(parts), std::vector<quint32>(cellCount, 0));
+    {
+        std::vector<std::vector<PointBox>> cellBoxes(std::size_t(parts), std::vector<PointBox>(cellCount, NoBox));
+        runInParts(parts, [&](int part) {
+            quint32 *counts = next[std::size_t(part)].data();
+            PointBox *boxes = cellBoxes[std::size_t(part)].data();
+            for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+                if (isFinite(points[i])) {
+                    const std::size_t c = cellOf(points[i]);
+                    ++counts[c];
+                    extend(&boxes[c], points[i]);
+                }
+            }
+        });
+        cells.resize(cellCount);
+        quint32 start = 0;
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            Cell &cell = cells[c];
+            cell.begin = start;
+            cell.bounds = NoBox;
+            cell.grid = -1;
+            for (int part = 0; part < parts; ++part) {
+                const quint32 n = next[std::size_t(part)][c];
+                next[std::size_t(part)][c] = start;
+                start += n;
+                extend(&cell.bounds, cellBoxes[std::size_t(part)][c]);
+            }
+            cell.end = start;
+        }
+    }
+    order.resize(finite);
+    runInParts(parts, [&](int part) {
+        quint32 *slot = next[std::size_t(part)].data();
+        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+            if (isFinite(points[i]))
+                order[slot[cellOf(points[i])]++] = quint32(i);
+        }
+    });
+    next.clear();
+    grids.push_back(root);
+
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        if (cells[c].end - cells[c].begin > CrowdedCell)
+            refine(points, c);
+    }
+}
+
+// Gives a crowded cell a grid over its points, and so on down while cells
+// stay crowded. The positions are sorted into the new cells in place.
+void PointIndex::refine(const DataPoint *points, std::size_t crowded)
+{
+    std::vector<std::size_t> pending{crowded};
+    while (!pending.empty()) {
+        const std::size_t parent = pending.back();
+        pending.pop_back();
+        const Cell cell = cells[parent];
+        const Grid grid = gridOver(cell.bounds, cell.end - cell.begin, MostInnerCells, cells.size());
+        const std::size_t cellCount = std::size_t(grid.columns) * std::size_t(grid.rows);
+        // Points that all lie in one place cannot be told apart.
+        if (cellCount < 2)
+            continue;
+        const auto cellOf = [&grid, points](quint32 i) {
+            const DataPoint &p = points[i];
+            return std::size_t(grid.row(p.y)) * std::size_t(grid.columns) + std::size_t(grid.column(p.x));
+        };
+
+        std::vector<quint32> ends(cellCount, 0);
+        std::vector<PointBox> boxes(cellCount, NoBox);
+        for (quint32 k = cell.begin; k != cell.end; ++k) {
+            const std::size_t c = cellOf(order[k]);
+            ++ends[c];
+            extend(&boxes[c], points[order[k]]);
+        }
+        std::vector<quint32> next(cellCount);
+        quint32 start = cell.begin;
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            next[c] = start;
+            start += ends[c];
+            ends[c] = start;
+        }
+        // Each position is swapped straight into the next free place of its
+        // cell, taking out the one there, until a position of this cell comes
+        // back.
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            while (next[c] != ends[c]) {
+                quint32 position = order[next[c]];
+                for (std::size_t home = cellOf(position); home != c; home = cellOf(position))
+                    std::swap(position, order[next[home]++]);
+                order[next[c]++] = position;
+            }
+        }
+
+        cells[parent].grid = qint32(grids.size());
+        grids.push_back(grid);
+        quint32 begin = cell.begin;
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            if (ends[c] - begin > CrowdedCell)
+                pending.push_back(cells.size());
+            cells.push_back({boxes[c], begin, ends[c], -1});
+            begin = ends[c];
+        }
+    }
+}

@@ -1,0 +1,262 @@
+// Point sets drawn through their index and their block groups against the
+// straightforward drawing, every point through setPoint: sets of many kinds
+// and orders, on many random views.
+
+#include "objects/pointdata.h"
+#include "testview.h"
+#include "view/display.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Points = std::vector<DataPoint>;
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+float uniform(QRandomGenerator &random, double low, double high)
+{
+    return float(low + (high - low) * random.generateDouble());
+}
+
+// The sets, each made from its own seed.
+enum class Kind {
+    Scattered,
+    Dense,
+    DenseAtResolutionOne,
+    Lattice,
+    ClusterWithOutliers,
+    TracedCurve,
+    FewPlaces,
+    HalfSteps,
+    LatticeAmongDense,
+};
+
+Points makeSet(Kind kind, QRandomGenerator &random)
+{
+    Points points;
+    switch (kind) {
+    case Kind::Scattered:
+        for (int i = 0; i < 80000; ++i)
+            points.push_back({uniform(random, -50000, 50000), uniform(random, -50000, 50000)});
+        break;
+    case Kind::Dense:
+        for (int i = 0; i < 200000; ++i)
+            points.push_back({uniform(random, 0, 200), uniform(random, 0, 150)});
+        break;
+    case Kind::DenseAtResolutionOne:
+        for (int i = 0; i < 200000; ++i)
+            points.push_back({uniform(random, -4, 4), uniform(random, -3, 3)});
+        break;
+    case Kind::Lattice:
+        for (int i = 0; i < 100000; ++i)
+            points.push_back({float(random.bounded(-300, 301)), float(random.bounded(-300, 301))});
+        break;
+    case Kind::ClusterWithOutliers: {
+        for (int i = 0; i < 100000; ++i)
+            points.push_back({10.0f + uniform(random, -1e-3, 1e-3), 10.0f + uniform(random, -1e-3, 1e-3)});
+        const float odd[] = {Inf, -Inf, NaN, 1e30f, -1e30f, 3e38f, -3e38f, 1e-40f, -1e-40f, 0.0f, -0.0f};
+        for (int i = 0; i < 2000; ++i) {
+            const float x = odd[random.bounded(int(std::size(odd)))];
+            const float y = random.bounded(3) ? odd[random.bounded(int(std::size(odd)))] : uniform(random, -100, 100);
+            points.insert(points.begin() + random.bounded(int(points.size())), random.bounded(2) ? DataPoint{x, y} : DataPoint{y, x});
+        }
+        break;
+    }
+    case Kind::TracedCurve:
+        // A rose in the order the curve traces it, many points to a pixel.
+        for (int i = 0; i < 120000; ++i) {
+            const double t = 2 * M_PI * i / 120000.0;
+            const double r = 90 * std::cos(4 * t);
+            points.push_back({float(r * std::cos(t)), float(r * std::sin(t))});
+        }
+        break;
+    case Kind::FewPlaces:
+        for (int i = 0; i < 60000; ++i)
+            points.push_back(random.bounded(3) ? DataPoint{3, 4} : DataPoint{3.5f, -4});
+        break;
+    case Kind::HalfSteps:
+        // Coordinates on the edges between blocks at every even scale.
+        for (int i = 0; i < 100000; ++i)
+            points.push_back({float(random.bounded(-400, 401)) / 2, float(random.bounded(-400, 401)) / 4});
+        break;
+    case Kind::LatticeAmongDense:
+        // Whole points, which lie on the edges of the groups, among points
+        // that fill the groups: at the left and top edges of the raster such
+        // a group lands in two blocks.
+        for (int i = 0; i < 150000; ++i) {
+            points.push_back(random.bounded(4) ? DataPoint{uniform(random, -60, 60), uniform(random, -60, 60)}
+                                               : DataPoint{float(random.bounded(-60, 61)), float(random.bounded(-60, 61))});
+        }
+        break;
+    }
+    return points;
+}
+
+int randomScale(QRandomGenerator &random)
+{
+    static const int scales[] = {1, 1, 1, 1, 2, 3, 4, 7, 10, 33, 1000, 100000, INT_MAX};
+    return random.bounded(4) == 0 ? random.bounded(1, 60) : scales[random.bounded(int(std::size(scales)))];
+}
+
+// A view of the set: mostly one that puts a point of it at a random pixel,
+// sometimes anywhere, sometimes at the very ends of the offsets.
+View randomView(QRandomGenerator &random, const Points &points)
+{
+    View view{random.bounded(2, 120), random.bounded(2, 90), randomScale(random),
+              random.bounded(3) ? random.bounded(0, 3) : random.bounded(0, 10), 0, 0};
+    const int kind = random.bounded(10);
+    if (kind < 8) {
+        const DataPoint &p = points[std::size_t(random.bounded(int(points.size())))];
+        const double perUnit = std::pow(10.0, view.resolution) * view.scale;
+        const double column = random.bounded(-2, view.width + 2);
+        const double row = random.bounded(-2, view.height + 2);
+        const auto offset = [](double v) { return int(qBound(double(INT_MIN), std::floor(v), double(INT_MAX))); };
+        view.xOffset = std::isfinite(p.x) ? offset(double(p.x) * perUnit - column) : 0;
+        view.yOffset = std::isfinite(p.y) ? offset(row + 1 - view.height + double(p.y) * perUnit) : 0;
+    } else if (kind == 8) {
+        view.xOffset = int(random.generate());
+        view.yOffset = int(random.generate());
+    } else {
+        view.xOffset = random.bounded(2) ? INT_MAX - random.bounded(50) : INT_MIN + random.bounded(50);
+        view.yOffset = random.bounded(2) ? INT_MAX - random.bounded(50) : INT_MIN + random.bounded(50);
+    }
+    return view;
+}
+
+// The set drawn as a frame draws it: in a render pass.
+QImage drawn(PointData *data, const View &view)
+{
+    const auto display = blackDisplay(view);
+    {
+        const Display::Pass pass(display.get());
+        data->render(display.get());
+    }
+    return *display->image;
+}
+
+QImage everyPoint(const Points &points, const View &view)
+{
+    const auto display = blackDisplay(view);
+    for (const DataPoint &p : points)
+        display->setPoint(p.x, p.y);
+    return *display->image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestPointSets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void drawnLikeEveryPoint_data();
+    void drawnLikeEveryPoint();
+    void appendedWhileDrawn();
+    void replacedBetweenFrames();
+};
+
+void TestPointSets::drawnLikeEveryPoint_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("order");
+
+    const struct
+    {
+        const char *name;
+        Kind kind;
+    } kinds[] = {
+        {"scattered", Kind::Scattered},
+        {"dense", Kind::Dense},
+        {"dense at resolution 1", Kind::DenseAtResolutionOne},
+        {"lattice", Kind::Lattice},
+        {"cluster with outliers, NaN and infinities", Kind::ClusterWithOutliers},
+        {"traced curve", Kind::TracedCurve},
+        {"few places", Kind::FewPlaces},
+        {"half steps", Kind::HalfSteps},
+        {"lattice among dense points", Kind::LatticeAmongDense},
+    };
+    const char *orders[] = {"as made", "sorted by x", "shuffled"};
+    for (const auto &kind : kinds) {
+        for (int order = 0; order < int(std::size(orders)); ++order)
+            QTest::addRow("%s, %s", kind.name, orders[order]) << kind.kind << order;
+    }
+}
+
+void TestPointSets::drawnLikeEveryPoint()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, order);
+
+    QRandomGenerator random(quint32(int(kind) * 31 + order));
+    PointData data;
+    data.points = makeSet(kind, random);
+    if (order == 1) {
+        std::stable_sort(data.points.begin(), data.points.end(),
+                         [](const DataPoint &a, const DataPoint &b) { return a.x < b.x; });
+    } else if (order == 2) {
+        std::shuffle(data.points.begin(), data.points.end(), std::mt19937(random.generate()));
+    }
+    // Views come in runs at one zoom, panned a little, as a drag makes them.
+    View view = randomView(random, data.points);
+    for (int n = 0; n < 240; ++n) {
+        if (n % 6 == 0) {
+            view = randomView(random, data.points);
+        } else {
+            view.xOffset = int(qBound<qint64>(INT_MIN, qint64(view.xOffset) + random.bounded(-3, 4), INT_MAX));
+            view.yOffset = int(qBound<qint64>(INT_MIN, qint64(view.yOffset) + random.bounded(-3, 4), INT_MAX));
+        }
+        if (drawn(&data, view) != everyPoint(data.points, view))
+            QFAIL(qPrintable(QStringLiteral("pixels differ at ") + describe(view)));
+    }
+}
+
+// Points appended between frames are drawn at once, in place and when the
+// points move to a larger allocation, and the index catches up with them.
+void TestPointSets::appendedWhileDrawn()
+{
+    QRandomGenerator random(99);
+    PointData data;
+    const Points source = makeSet(Kind::Dense, random);
+    View view{150, 120, 1, 0, 20, 10};
+    data.points.reserve(source.size());
+    std::size_t next = 0;
+    for (int frame = 0; next < source.size(); ++frame) {
+        const std::size_t more = std::min(source.size() - next, std::size_t(random.bounded(1, 9000)));
+        if (frame == 15)
+            data.points.shrink_to_fit();
+        data.points.insert(data.points.end(), source.begin() + std::ptrdiff_t(next), source.begin() + std::ptrdiff_t(next + more));
+        next += more;
+        if (frame % 4 == 3)
+            view = {150, 120, random.bounded(1, 4), random.bounded(0, 2), random.bounded(-20, 100), random.bounded(-20, 100)};
+        if (drawn(&data, view) != everyPoint(data.points, view))
+            QFAIL(qPrintable(QStringLiteral("pixels differ after %1 points at ").arg(data.points.size()) + describe(view)));
+    }
+}
+
+// A set given new points of another size is indexed anew.
+void TestPointSets::replacedBetweenFrames()
+{
+    QRandomGenerator random(5);
+    PointData data;
+    const View view{120, 90, 1, 0, -10, -10};
+    for (const Kind kind : {Kind::Dense, Kind::Lattice, Kind::Scattered, Kind::FewPlaces}) {
+        data.points = makeSet(kind, random);
+        QCOMPARE(drawn(&data, view), everyPoint(data.points, view));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPointSets)
+
+#include "tst_pointsets.moc"
