@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,14 @@ constexpr int RasterWidth = 1920;
 constexpr int RasterHeight = 1080;
 constexpr int Black = int(0xFF000000u);
 
+// What a scene's raster holds.
+enum class Holds {
+    Lattice, // the factor map and the 1000 parabolas
+    LatticeAndSortedSet, // and ten million points sorted by x
+    ScatteredSet, // points in random order over 100,000 x 100,000
+    DenseSet, // points in random order, all inside the view
+};
+
 struct Scene
 {
     const char *name;
@@ -43,52 +52,138 @@ struct Scene
     int resolution;
     int xOffset;
     int yOffset;
-    bool withPointSet;
+    Holds holds;
+    // Of the point set, if any.
+    int millions;
 };
 
-// The views of the redraw figures, on a 1920 x 1080 raster holding the factor
-// map and the 1000 parabolas.
+// The origin at the centre of the raster.
+constexpr int CentredX = -(RasterWidth / 2 - 1);
+constexpr int CentredY = -(RasterHeight / 2);
+// The middle of the scattered sets in the middle of the raster.
+constexpr int MiddleX = 50000 - RasterWidth / 2;
+constexpr int MiddleY = 50000 - RasterHeight / 2;
+
+// The views of the redraw figures on a 1920 x 1080 raster.
 const Scene scenes[] = {
-    {"S1 initial view", 1, 0, 0, 0, false},
-    {"S2 apexes", 1, 0, 0, 249500, false},
-    {"S3 scale 8 at (250, 500)", 8, 0, 250 * 8 - RasterWidth / 2, 500 * 8 - RasterHeight / 2, false},
-    {"S4 resolution 2 at scale 3", 3, 2, 0, 0, false},
-    {"S5 10M sorted points, at their end", 1, 0, 5000000 - RasterWidth + 20, 0, true},
-    {"S6 scale 100000 at the origin", 100000, 0, 0, 0, false},
+    {"S1 initial view", 1, 0, 0, 0, Holds::Lattice, 0},
+    {"S2 apexes", 1, 0, 0, 249500, Holds::Lattice, 0},
+    {"S3 scale 8 at (250, 500)", 8, 0, 250 * 8 - RasterWidth / 2, 500 * 8 - RasterHeight / 2, Holds::Lattice, 0},
+    {"S4 resolution 2 at scale 3", 3, 2, 0, 0, Holds::Lattice, 0},
+    {"S5 10M sorted points, at their end", 1, 0, 5000000 - RasterWidth + 20, 0, Holds::LatticeAndSortedSet, 10},
+    {"S6 scale 100000 at the origin", 100000, 0, 0, 0, Holds::Lattice, 0},
+};
+const Scene &hugeBlocks = scenes[std::size(scenes) - 1];
+
+// The scenes of how the cost grows: with the zoom, with scattered points of
+// which a few are in view, with dense points that all are.
+const Scene zoomScenes[] = {
+    {"Z1 scale 100, origin centred", 100, 0, CentredX, CentredY, Holds::Lattice, 0},
+    {"Z2 scale 1000, origin centred", 1000, 0, CentredX, CentredY, Holds::Lattice, 0},
+    {"Z3 scale 100000, origin centred", 100000, 0, CentredX, CentredY, Holds::Lattice, 0},
+};
+const Scene scatteredScenes[] = {
+    {"P1 10M scattered points, middle", 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, 10},
+    {"P2 100M scattered points, middle", 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, 100},
+};
+const Scene denseScenes[] = {
+    {"D1 10M points in view", 1, 0, 0, 0, Holds::DenseSet, 10},
+    {"D2 100M points in view", 1, 0, 0, 0, Holds::DenseSet, 100},
+    {"D3 10M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 10},
+    {"D4 100M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 100},
 };
 
-// Ten million points sorted by x from 0 to 5,000,000, built once.
-PointData *sortedPointSet()
+// A fast generator of uniform floats in [low, high).
+class Uniform
 {
-    static PointData *data = [] {
-        auto *d = new PointData;
-        const int count = 10000000;
-        d->points.reserve(count);
-        for (int i = 0; i < count; ++i)
-            d->points.push_back({float(i) * 0.5f, float((qint64(i) * 7919) % RasterHeight)});
-        return d;
-    }();
+public:
+    explicit Uniform(quint64 seed)
+        : state(seed)
+    {
+    }
+    float operator()(double low, double high)
+    {
+        state += 0x9E3779B97F4A7C15ull;
+        quint64 z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return float(low + (high - low) * double(z >> 11) * 0x1.0p-53);
+    }
+
+private:
+    quint64 state;
+};
+
+// The point set of a scene, made once for all the scenes that share it.
+PointData *pointSet(const Scene &scene)
+{
+    static std::map<std::tuple<Holds, int, int, int>, PointData *> sets;
+    PointData *&data = sets[{scene.holds, scene.millions, scene.resolution, scene.scale}];
+    if (data)
+        return data;
+    data = new PointData;
+    const std::size_t count = std::size_t(scene.millions) * 1000000;
+    data->points.reserve(count);
+    Uniform uniform(count + std::size_t(scene.resolution));
+    // Anywhere in view at the scene's zoom: one world unit is perUnit pixels.
+    const double perUnit = std::pow(10.0, scene.resolution) * scene.scale;
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (scene.holds) {
+        case Holds::LatticeAndSortedSet:
+            data->points.push_back({float(i) * 0.5f, float((qint64(i) * 7919) % RasterHeight)});
+            break;
+        case Holds::ScatteredSet:
+            data->points.push_back({uniform(0, 100000), uniform(0, 100000)});
+            break;
+        case Holds::DenseSet:
+            data->points.push_back({uniform(1 / perUnit, (RasterWidth - scene.scale) / perUnit),
+                                    uniform(0, (RasterHeight - scene.scale) / perUnit)});
+            break;
+        case Holds::Lattice:
+            break;
+        }
+    }
     return data;
 }
 
-DisplayWidget *sceneWidget(const Scene &scene)
+// A scene's raster at its view, with what it holds; the point set stays the
+// scene's own and outlives the widget.
+class SceneWidget
 {
-    auto *widget = new DisplayWidget;
-    widget->displayObjects.append(new FactorMap);
-    widget->displayObjects.append(parabolaFamily());
-    if (scene.withPointSet) {
-        auto *data = new PointData;
-        data->points = sortedPointSet()->points;
-        widget->displayObjects.append(data);
+public:
+    explicit SceneWidget(const Scene &scene)
+        : scene(scene)
+    {
+        if (scene.holds == Holds::Lattice || scene.holds == Holds::LatticeAndSortedSet) {
+            widget.displayObjects.append(new FactorMap);
+            widget.displayObjects.append(parabolaFamily());
+        }
+        if (scene.holds != Holds::Lattice) {
+            data = pointSet(scene);
+            widget.displayObjects.append(data);
+        }
+        widget.display->resize(RasterWidth, RasterHeight);
+        at(0);
     }
-    Display *display = widget->display.get();
-    display->resize(RasterWidth, RasterHeight);
-    display->scale = scene.scale;
-    display->resolution = scene.resolution;
-    display->xOffset = scene.xOffset;
-    display->yOffset = scene.yOffset;
-    return widget;
-}
+    ~SceneWidget()
+    {
+        widget.displayObjects.removeOne(data);
+    }
+    // At the scene's view panned by step pixels to the right.
+    void at(int step)
+    {
+        Display *display = widget.display.get();
+        display->scale = scene.scale;
+        display->resolution = scene.resolution;
+        display->xOffset = scene.xOffset + step;
+        display->yOffset = scene.yOffset;
+    }
+
+    const Scene &scene;
+    DisplayWidget widget;
+    PointData *data = nullptr;
+};
 
 void fill(benchmark::State &state)
 {
@@ -99,24 +194,106 @@ void fill(benchmark::State &state)
     }
 }
 
+// Every frame panned one pixel from the last, so that none can be reused.
 void render(benchmark::State &state, const Scene &scene)
 {
-    std::unique_ptr<DisplayWidget> widget(sceneWidget(scene));
+    SceneWidget s(scene);
+    s.widget.render();
+    int step = 0;
     for (auto _ : state) {
-        widget->render();
-        benchmark::DoNotOptimize(widget->display->image->constBits());
+        s.at(++step & 1);
+        s.widget.render();
+        benchmark::DoNotOptimize(s.widget.display->image->constBits());
+    }
+}
+
+// The first frame at the scene's zoom: the frame before it is at another.
+void firstFrame(benchmark::State &state, const Scene &scene)
+{
+    SceneWidget s(scene);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.widget.display->scale = scene.scale + 1;
+        s.widget.render();
+        s.at(0);
+        state.ResumeTiming();
+        s.widget.render();
+        benchmark::DoNotOptimize(s.widget.display->image->constBits());
+    }
+}
+
+// The walk of every point through setPoint in one pass, as a set was drawn
+// before it was indexed: what a frame of a set wholly in view cost.
+void walk(benchmark::State &state, const Scene &scene)
+{
+    SceneWidget s(scene);
+    Display *display = s.widget.display.get();
+    for (auto _ : state) {
+        display->fill(Black);
+        const Display::Pass pass(display);
+        for (const DataPoint &p : s.data->points)
+            display->setPoint(p.x, p.y);
+        benchmark::DoNotOptimize(display->image->constBits());
     }
 }
 
 void renderReference(benchmark::State &state, const Scene &scene)
 {
-    std::unique_ptr<DisplayWidget> widget(sceneWidget(scene));
+    SceneWidget s(scene);
     // Blocks at scale 100000 are far too large for the per-pixel loop.
     const auto write = scene.scale > 100 ? Reference::displaySetPoint : Reference::setPoint;
     for (auto _ : state) {
-        Reference::render(widget.get(), write);
-        benchmark::DoNotOptimize(widget->display->image->constBits());
+        Reference::render(&s.widget, write);
+        benchmark::DoNotOptimize(s.widget.display->image->constBits());
     }
+}
+
+// The floor of a scene: the fill, then one store for each of the given
+// pixels, by their offsets in the raster.
+void storeFloor(benchmark::State &state, const std::vector<quint32> &offsets)
+{
+    Display display(RasterWidth, RasterHeight);
+    for (auto _ : state) {
+        display.fill(Black);
+        auto *pixels = reinterpret_cast<QRgb *>(display.image->bits());
+        for (const quint32 offset : offsets)
+            pixels[offset] = 0xFFFFFFFFu;
+        benchmark::DoNotOptimize(display.image->constBits());
+    }
+    state.counters["stores"] = double(offsets.size());
+}
+
+// The fill and one store for every pixel the scene lights.
+void litFloor(benchmark::State &state, const Scene &scene)
+{
+    std::vector<quint32> offsets;
+    {
+        SceneWidget s(scene);
+        s.widget.render();
+        const QImage &image = *s.widget.display->image;
+        for (int row = 0; row < image.height(); ++row) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(row));
+            for (int column = 0; column < image.width(); ++column) {
+                if (line[column] != QRgb(Black))
+                    offsets.push_back(quint32(row * image.width() + column));
+            }
+        }
+    }
+    storeFloor(state, offsets);
+}
+
+// The fill and one store for every point in view, at its pixel (scale 1,
+// resolution 0), in the order of the set.
+void inViewFloor(benchmark::State &state, const Scene &scene)
+{
+    std::vector<quint32> offsets;
+    for (const DataPoint &p : pointSet(scene)->points) {
+        const double column = double(p.x) - scene.xOffset;
+        const double row = double(RasterHeight) + (double(scene.yOffset) - double(p.y)) - 1.0;
+        if (column >= 1.0 && column < RasterWidth && row >= 1.0 && row < RasterHeight)
+            offsets.push_back(quint32(qint64(row) * RasterWidth + qint64(column)));
+    }
+    storeFloor(state, offsets);
 }
 
 // Counts the blocks that reach the raster, by the same arithmetic as the
@@ -139,9 +316,9 @@ void countVisibleBlock(Display *display, float x, float y, QRgb)
 // for every block that reaches the raster.
 void blockFloor(benchmark::State &state, const Scene &scene)
 {
-    std::unique_ptr<DisplayWidget> widget(sceneWidget(scene));
+    SceneWidget s(scene);
     visibleBlockCount = 0;
-    Reference::render(widget.get(), countVisibleBlock);
+    Reference::render(&s.widget, countVisibleBlock);
     const int blocks = visibleBlockCount;
     Display display(RasterWidth, RasterHeight);
     QImage copy(RasterWidth, RasterHeight, QImage::Format_ARGB32);
@@ -159,18 +336,19 @@ void blockFloor(benchmark::State &state, const Scene &scene)
 // into the widget's backing store.
 void frame(benchmark::State &state)
 {
-    std::unique_ptr<DisplayWidget> widget(sceneWidget(scenes[0]));
+    SceneWidget s(scenes[0]);
+    DisplayWidget *widget = &s.widget;
     widget->setFixedSize(RasterWidth, RasterHeight);
     widget->show();
     QCoreApplication::processEvents();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(500, 500), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget.get(), &press);
+    QCoreApplication::sendEvent(widget, &press);
     int step = 0;
     for (auto _ : state) {
         // Back and forth by one pixel, so the view stays at S1.
         QMouseEvent move(QEvent::MouseMove, QPointF(500 + (step++ & 1), 500), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
-        QCoreApplication::sendEvent(widget.get(), &move);
+        QCoreApplication::sendEvent(widget, &move);
         widget->repaint();
     }
 }
@@ -377,7 +555,7 @@ void printRatio(const Collector &c, const std::string &what, const std::string &
     const auto b = c.seconds.find(to);
     if (a == c.seconds.end() || b == c.seconds.end() || b->second <= 0)
         return;
-    std::printf("%-42s %8.3f   (goal %s)\n", what.c_str(), a->second / b->second, goal);
+    std::printf("%-58s %8.3f   (goal %s)\n", what.c_str(), a->second / b->second, goal);
 }
 
 } // namespace
@@ -388,15 +566,29 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const Scene &hugeBlocks = scenes[std::size(scenes) - 1];
+    const auto add = [](const std::string &name, auto function, const Scene &scene) {
+        benchmark::RegisterBenchmark((name + "/" + scene.name).c_str(), function, scene)->Unit(benchmark::kMicrosecond);
+    };
     benchmark::RegisterBenchmark("fill", fill)->Unit(benchmark::kMicrosecond);
     for (const Scene &scene : scenes) {
-        benchmark::RegisterBenchmark((std::string("render/") + scene.name).c_str(), render, scene)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("reference render/") + scene.name).c_str(), renderReference, scene)
-            ->Unit(benchmark::kMicrosecond);
+        add("render", render, scene);
+        add("reference render", renderReference, scene);
     }
-    benchmark::RegisterBenchmark("block floor/S6", blockFloor, hugeBlocks)->Unit(benchmark::kMicrosecond);
+    add("block floor", blockFloor, hugeBlocks);
+    for (const Scene &scene : zoomScenes) {
+        add("render", render, scene);
+        add("lit floor", litFloor, scene);
+    }
+    for (const Scene &scene : scatteredScenes) {
+        add("render", render, scene);
+        add("in-view floor", inViewFloor, scene);
+    }
+    for (const Scene &scene : denseScenes) {
+        add("render", render, scene);
+        add("lit floor", litFloor, scene);
+        add("first frame", firstFrame, scene);
+        add("walk", walk, scene);
+    }
     benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -409,17 +601,25 @@ int main(int argc, char **argv)
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    std::printf("\n%-42s %8s\n", "ratio", "value");
+    std::printf("\n%-58s %8s\n", "ratio", "value");
+    const auto of = [](const char *what, const Scene &scene) { return std::string(what) + "/" + scene.name; };
     for (const Scene &scene : scenes) {
-        const std::string name = std::string("render/") + scene.name;
-        printRatio(collector, std::string(scene.name) + " / fill", name, "fill",
-                   &scene == &hugeBlocks ? "none, see the block floor" : "<= 3");
-        printRatio(collector, std::string(scene.name) + " / straightforward",
-                   name, std::string("reference render/") + scene.name,
+        printRatio(collector, std::string(scene.name) + " / fill", of("render", scene), "fill",
+                   &scene == &hugeBlocks ? "none, see the block floor" : &scene == &scenes[0] ? "<= 2" : "<= 3");
+        printRatio(collector, std::string(scene.name) + " / straightforward", of("render", scene),
+                   of("reference render", scene),
                    &scene == &hugeBlocks ? "none, its blocks go through the real setPoint" : "none");
     }
-    printRatio(collector, "S6 / (fill + copy per visible block)", std::string("render/") + hugeBlocks.name,
-               "block floor/S6", "<= 1");
+    printRatio(collector, "S6 / (fill + copy per visible block)", of("render", hugeBlocks), of("block floor", hugeBlocks),
+               "<= 1");
+    for (const Scene &scene : zoomScenes)
+        printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 3");
+    for (const Scene &scene : scatteredScenes)
+        printRatio(collector, std::string(scene.name) + " / (fill + in-view stores)", of("render", scene), of("in-view floor", scene), "<= 3");
+    for (const Scene &scene : denseScenes) {
+        printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 10");
+        printRatio(collector, std::string(scene.name) + ", first frame / walk", of("first frame", scene), of("walk", scene), "<= 1");
+    }
     printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
     printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
     printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");

@@ -5,15 +5,27 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+
+} // namespace
+
 void BlockGroups::clear()
 {
-    std::vector<PointBox>().swap(groups);
+    std::vector<quint64>().swap(occupied);
+    std::vector<float>().swap(columnLeast);
+    std::vector<float>().swap(columnGreatest);
+    std::vector<float>().swap(rowLeast);
+    std::vector<float>().swap(rowGreatest);
+    std::vector<quint64>().swap(wholeColumns);
     columns = 0;
     rows = 0;
+    wordsPerRow = 0;
 }
 
 void BlockGroups::build(const DataPoint *points, std::size_t count, const PointBox &bounds,
-                        const ViewSnapshot &view, int resolution, std::size_t mostGroups)
+                        const ViewSnapshot &view, int resolution, std::size_t mostCells)
 {
     clear();
     groupResolution = resolution;
@@ -26,30 +38,67 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
     const double width = std::floor(columnProduct(bounds.right, view)) - left + 1.0;
     const double height = std::ceil(rowProduct(bounds.top, view)) - bottom + 1.0;
     // Products beyond double (a resolution past its range) span no grid.
-    if (!(width >= 1.0 && height >= 1.0 && width * height <= double(mostGroups)))
+    if (!(width >= 1.0 && height >= 1.0 && width * height <= double(mostCells) && width + height <= double(mostCells)))
         return;
     columns = std::size_t(width);
     rows = std::size_t(height);
-    constexpr float Infinity = std::numeric_limits<float>::infinity();
-    groups.assign(columns * rows, PointBox{Infinity, -Infinity, Infinity, -Infinity});
+    wordsPerRow = (columns + 63) / 64;
 
-    // Each part gathers the groups of its own rows, reading every point.
+    // Each part gathers the cells of its own share of the points in a grid
+    // of its own; the grids are then merged.
     const int parts = partsFor(count, std::size_t(1) << 22);
+    struct Part
+    {
+        std::vector<quint64> occupied;
+        std::vector<float> columnLeast;
+        std::vector<float> columnGreatest;
+        std::vector<float> rowLeast;
+        std::vector<float> rowGreatest;
+    };
+    const auto partCount = std::size_t(parts);
+    std::vector<Part> shares(partCount);
     runInParts(parts, [&](int part) {
-        const double firstRowOfPart = double(partStart(rows, parts, part));
-        const double endRowOfPart = double(partStart(rows, parts, part + 1));
-        for (std::size_t i = 0; i < count; ++i) {
+        Part &share = shares[std::size_t(part)];
+        share.occupied.assign(rows * wordsPerRow, 0);
+        share.columnLeast.assign(columns, Infinity);
+        share.columnGreatest.assign(columns, -Infinity);
+        share.rowLeast.assign(rows, Infinity);
+        share.rowGreatest.assign(rows, -Infinity);
+        const double lastColumn = double(columns);
+        const double lastRow = double(rows);
+        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
             const DataPoint &p = points[i];
+            const double columnAt = gridColumn(p.x, view);
+            const double rowAt = gridRow(p.y, view);
             // NaN and infinite coordinates fail these tests.
-            const double row = firstRow(p.y, view);
-            if (!(row >= firstRowOfPart && row < endRowOfPart) || !std::isfinite(p.x))
+            if (!(columnAt >= 0.0 && columnAt < lastColumn && rowAt >= 0.0 && rowAt < lastRow))
                 continue;
-            const double column = firstColumn(p.x, view);
-            PointBox &group = groups[std::size_t(row) * columns + std::size_t(column)];
-            group.left = std::min(group.left, p.x);
-            group.right = std::max(group.right, p.x);
-            group.bottom = std::min(group.bottom, p.y);
-            group.top = std::max(group.top, p.y);
+            const auto column = std::size_t(columnAt);
+            const auto row = std::size_t(rowAt);
+            share.occupied[row * wordsPerRow + column / 64] |= quint64(1) << (column % 64);
+            share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
+            share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
+            share.rowLeast[row] = std::min(share.rowLeast[row], p.y);
+            share.rowGreatest[row] = std::max(share.rowGreatest[row], p.y);
         }
     });
+    Part &first = shares.front();
+    for (std::size_t k = 1; k < shares.size(); ++k) {
+        const Part &share = shares[k];
+        for (std::size_t word = 0; word < first.occupied.size(); ++word)
+            first.occupied[word] |= share.occupied[word];
+        for (std::size_t column = 0; column < columns; ++column) {
+            first.columnLeast[column] = std::min(first.columnLeast[column], share.columnLeast[column]);
+            first.columnGreatest[column] = std::max(first.columnGreatest[column], share.columnGreatest[column]);
+        }
+        for (std::size_t row = 0; row < rows; ++row) {
+            first.rowLeast[row] = std::min(first.rowLeast[row], share.rowLeast[row]);
+            first.rowGreatest[row] = std::max(first.rowGreatest[row], share.rowGreatest[row]);
+        }
+    }
+    occupied = std::move(first.occupied);
+    columnLeast = std::move(first.columnLeast);
+    columnGreatest = std::move(first.columnGreatest);
+    rowLeast = std::move(first.rowLeast);
+    rowGreatest = std::move(first.rowGreatest);
 }

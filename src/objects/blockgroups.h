@@ -2,6 +2,7 @@
 #define BLOCKGROUPS_H
 
 #include "objects/datapoint.h"
+#include "objects/platformbits.h"
 #include "view/display.h"
 
 #include <cmath>
@@ -14,14 +15,17 @@
 //
 // The display maps x to the anchor column u - xOffset, with u the product
 // x * 10^resolution * scale, and y to an anchor row that falls as the
-// product v = y * 10^resolution * scale grows. The points whose u have the
-// same floor and whose v have the same ceiling form a group: the offsets are
-// whole, so the points of a group share a block at every offset but for the
-// rare ones where rounding splits them. Each group therefore keeps the
-// bounding box of its points. The mapping is monotone in x and in y, so when
-// the corners of a box land in one block every point inside does, and one
-// plot draws the group exactly; a group that fails this test is drawn point
-// by point.
+// product v = y * 10^resolution * scale grows. The points are gathered in a
+// grid: a column for each floor of u and a row for each ceiling of v, and a
+// bit for each cell that holds a point. The offsets are whole, so at every
+// offset all the points of a grid column land in one anchor column, but for
+// the rare ones where rounding splits them; and likewise for the rows. The
+// mapping is monotone in x and in y, so whether it splits a grid column is
+// told by its least and its greatest x, and a frame tells it once for every
+// grid column and row in view. Where neither splits, every point of a cell
+// lands in the block of the column's least x and the row's least y, and one
+// plot draws the cell exactly. A grid column or row that is split is drawn
+// point by point.
 class BlockGroups
 {
 public:
@@ -32,69 +36,92 @@ public:
         return resolution == groupResolution && scale == groupScale && count == groupedCount;
     }
     // Whether there are groups to draw.
-    bool any() const { return !groups.empty(); }
+    bool any() const { return columns > 0; }
     // Gathers the finite points among points [0, count), which lie in bounds,
-    // at the zoom of the view, when their groups would number at most
-    // mostGroups; else holds none.
+    // at the zoom of the view, when the grid would have at most mostCells
+    // cells; else holds none.
     void build(const DataPoint *points, std::size_t count, const PointBox &bounds, const ViewSnapshot &view,
-               int resolution, std::size_t mostGroups);
+               int resolution, std::size_t mostCells);
     // Drops the groups and their memory.
     void clear();
 
-    // For every group that may have a point in the box, at the view's zoom:
-    // plot(x, y) with a point of the block when all its points land in one,
-    // else split(group), with the bounding box of the group.
-    template <typename Plot, typename Split>
-    void visitGroups(const ViewSnapshot &view, const PointBox &box, Plot plot, Split split) const;
+    // Draws the groups that may have a point in the box, at the view (of
+    // the zoom they were gathered at): plot(x, y) for each cell that is drawn
+    // with one point, pointsIn(box) for the bounding box of the points of
+    // each grid column or row that the view splits.
+    template <typename Plot, typename PointsIn>
+    void draw(const ViewSnapshot &view, const PointBox &box, Plot plot, PointsIn pointsIn);
 
 private:
-    // The products whose floor (for x) and ceiling (for y) number the groups;
-    // they are those of the display's own mapping, in the same order.
+    // The products whose floor (for x) and ceiling (for y) number the grid's
+    // columns and rows; they are those of the display's own mapping, in the
+    // same order.
     static double columnProduct(float x, const ViewSnapshot &view) { return (double(x) * view.power) * view.scale; }
     static double rowProduct(float y, const ViewSnapshot &view) { return (double(y) * view.power) * view.scale; }
-    double firstColumn(float x, const ViewSnapshot &view) const { return std::floor(columnProduct(x, view)) - left; }
-    double firstRow(float y, const ViewSnapshot &view) const { return std::ceil(rowProduct(y, view)) - bottom; }
+    double gridColumn(float x, const ViewSnapshot &view) const { return std::floor(columnProduct(x, view)) - left; }
+    double gridRow(float y, const ViewSnapshot &view) const { return std::ceil(rowProduct(y, view)) - bottom; }
 
     int groupResolution = 0;
     int groupScale = 0;
     std::size_t groupedCount = 0;
-    // The floor of u and the ceiling of v of the first group.
+    // The floor of u of the first grid column and the ceiling of v of the first row.
     double left = 0.0;
     double bottom = 0.0;
     std::size_t columns = 0;
     std::size_t rows = 0;
-    // Row by row; an empty box (left above right) marks a group without points.
-    std::vector<PointBox> groups;
+    std::size_t wordsPerRow = 0;
+    // A bit for each cell that holds a point, row by row.
+    std::vector<quint64> occupied;
+    // The least and the greatest coordinate of the points of each grid
+    // column and row; the least above the greatest where there are none.
+    std::vector<float> columnLeast;
+    std::vector<float> columnGreatest;
+    std::vector<float> rowLeast;
+    std::vector<float> rowGreatest;
+    // The grid columns in view that no frame splits, as bits, for one frame.
+    std::vector<quint64> wholeColumns;
 };
 
-template <typename Plot, typename Split>
-void BlockGroups::visitGroups(const ViewSnapshot &view, const PointBox &box, Plot plot, Split split) const
+template <typename Plot, typename PointsIn>
+void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Plot plot, PointsIn pointsIn)
 {
-    if (groups.empty() || !(box.left <= box.right && box.bottom <= box.top))
+    if (columns == 0 || !(box.left <= box.right && box.bottom <= box.top))
         return;
-    // The groups that the box's products fall in, as offsets into the grid.
-    const auto clamp = [](double at, std::size_t count) {
-        return at <= 0.0 ? std::size_t(0) : at >= double(count - 1) ? count - 1 : std::size_t(at);
-    };
-    const double fromColumn = firstColumn(box.left, view);
-    const double toColumn = firstColumn(box.right, view);
-    const double fromRow = firstRow(box.bottom, view);
-    const double toRow = firstRow(box.top, view);
-    if (toColumn < 0.0 || fromColumn > double(columns - 1) || toRow < 0.0 || fromRow > double(rows - 1))
+    // The grid columns and rows that the box's products fall in.
+    const double fromColumn = std::max(gridColumn(box.left, view), 0.0);
+    const double toColumn = std::min(gridColumn(box.right, view), double(columns - 1));
+    const double fromRow = std::max(gridRow(box.bottom, view), 0.0);
+    const double toRow = std::min(gridRow(box.top, view), double(rows - 1));
+    if (!(fromColumn <= toColumn && fromRow <= toRow))
         return;
-    const std::size_t lastColumn = clamp(toColumn, columns);
-    const std::size_t lastRow = clamp(toRow, rows);
-    for (std::size_t row = clamp(fromRow, rows); row <= lastRow; ++row) {
-        const PointBox *line = groups.data() + row * columns;
-        for (std::size_t column = clamp(fromColumn, columns); column <= lastColumn; ++column) {
-            const PointBox &group = line[column];
-            if (!(group.left <= group.right))
-                continue;
-            if (std::trunc(anchorColumn(double(group.left), view)) == std::trunc(anchorColumn(double(group.right), view))
-                && std::trunc(anchorRow(double(group.bottom), view)) == std::trunc(anchorRow(double(group.top), view)))
-                plot(group.left, group.bottom);
-            else
-                split(group);
+    const auto firstColumn = std::size_t(fromColumn);
+    const auto lastColumn = std::size_t(toColumn);
+
+    const auto splits = [](double a, double b) { return !(std::trunc(a) == std::trunc(b)); };
+    wholeColumns.assign(wordsPerRow, 0);
+    for (std::size_t column = firstColumn; column <= lastColumn; ++column) {
+        const float least = columnLeast[column];
+        const float greatest = columnGreatest[column];
+        if (!(least <= greatest))
+            continue;
+        if (splits(anchorColumn(double(least), view), anchorColumn(double(greatest), view)))
+            pointsIn(PointBox{least, greatest, box.bottom, box.top});
+        else
+            wholeColumns[column / 64] |= quint64(1) << (column % 64);
+    }
+    for (auto row = std::size_t(fromRow); row <= std::size_t(toRow); ++row) {
+        const float least = rowLeast[row];
+        const float greatest = rowGreatest[row];
+        if (!(least <= greatest))
+            continue;
+        if (splits(anchorRow(double(least), view), anchorRow(double(greatest), view))) {
+            pointsIn(PointBox{box.left, box.right, least, greatest});
+            continue;
+        }
+        const quint64 *cells = occupied.data() + row * wordsPerRow;
+        for (std::size_t word = firstColumn / 64; word <= lastColumn / 64; ++word) {
+            for (quint64 bits = cells[word] & wholeColumns[word]; bits != 0; bits &= bits - 1)
+                plot(columnLeast[word * 64 + std::size_t(trailingZeroBits(bits))], least);
         }
     }
 }

@@ -9,12 +9,11 @@ namespace {
 // Sets smaller than this are walked point by point: an index would not pay.
 constexpr std::size_t SmallestIndexedSet = 4096;
 
-// The memory the groups of a zoom may take: a fixed allowance and a
-// sixteenth of the points' own.
-std::size_t mostGroupsFor(std::size_t points)
+// The most cells of the block grid of a zoom: one bit each, and no more
+// than twice as many as there are points.
+std::size_t mostCellsFor(std::size_t points)
 {
-    const std::size_t bytes = (std::size_t(40) << 20) + points * sizeof(DataPoint) / 16;
-    return bytes / sizeof(PointBox);
+    return std::min(2 * points, std::size_t(256) << 20);
 }
 
 PointBox intersection(const PointBox &a, const PointBox &b)
@@ -61,11 +60,11 @@ void PointData::render(Display *display)
     if (indexedSize > 0) {
         const ViewSnapshot view = display->snapshot();
         if (!groups.isFor(display->resolution, display->scale, indexedSize))
-            groups.build(data, indexedSize, index.bounds(), view, display->resolution, std::min(index.size() / 2, mostGroupsFor(index.size())));
+            groups.build(data, indexedSize, index.bounds(), view, display->resolution, mostCellsFor(index.size()));
         if (groups.any()) {
-            groups.visitGroups(
+            groups.draw(
                 view, visible, [display](float x, float y) { display->setPoint(x, y); },
-                [&](const PointBox &group) { index.visitPoints(data, intersection(group, visible), plot); });
+                [&](const PointBox &box) { index.visitPoints(data, intersection(box, visible), plot); });
         } else {
             index.visitPoints(data, visible, plot);
         }
