@@ -6,6 +6,7 @@
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
+#include "objects/platformbits.h"
 #include "objects/pointdata.h"
 #include "reference.h"
 #include "view/display.h"
@@ -124,7 +125,9 @@ PointData *pointSet(const Scene &scene)
         return data;
     data = new PointData;
     const std::size_t count = std::size_t(scene.millions) * 1000000;
+    // Backed by huge pages where the kernel allows, as a loaded set is.
     data->points.reserve(count);
+    adviseHugePagesWithin(data->points.data(), count * sizeof(DataPoint));
     Uniform uniform(count + std::size_t(scene.resolution));
     // Anywhere in view at the scene's zoom: one world unit is perUnit pixels.
     const double perUnit = std::pow(10.0, scene.resolution) * scene.scale;

@@ -1001,10 +1001,15 @@ void TestDisplay::passDrawsLikePlainPlotting()
         plain.fill(int(Black));
         passed.fill(int(Black));
         // A few places, on a grid finer than the blocks, so that the same
-        // anchor comes back often.
+        // anchor comes back often, and runs of places one anchor column
+        // apart in a row.
         QVector<QPointF> places;
         for (int i = random.bounded(1, 6); i > 0; --i)
             places.append(QPointF(random.bounded(-8, 40) / 4.0, random.bounded(-8, 40) / 4.0));
+        const double perUnit = std::pow(10.0, view.resolution) * view.scale;
+        const double runY = random.bounded(-4, 40) / perUnit;
+        for (int i = random.bounded(-3, 3), end = i + random.bounded(0, 8); i < end; ++i)
+            places.append(QPointF((i + random.bounded(4) / 4.0) / perUnit, runY));
         std::optional<Display::Pass> pass;
         pass.emplace(&passed);
         for (int step = random.bounded(1, 40); step > 0; --step) {
@@ -1016,8 +1021,10 @@ void TestDisplay::passDrawsLikePlainPlotting()
                 plain.resize(view.width, view.height);
                 passed.resize(view.width, view.height);
             } else {
-                const QPointF place = places.at(random.bounded(places.size()));
-                const int r = random.bounded(256);
+                // In order along the run now and then, else anywhere.
+                const QPointF place = random.bounded(3) == 0 ? places.at(step % places.size())
+                                                              : places.at(random.bounded(places.size()));
+                const int r = random.bounded(2) ? 255 : random.bounded(256);
                 plain.setPoint(float(place.x()), float(place.y()), r, 0, 255 - r);
                 passed.setPoint(float(place.x()), float(place.y()), r, 0, 255 - r);
             }

@@ -4,7 +4,8 @@
 // The few things the program uses beyond standard C++, each behind a name of
 // its own so that another platform has one place to change: two byte
 // searches that glibc offers on Linux, the huge-page hint of the Linux
-// kernel, and a bit count and a 128-bit integer that GCC and clang both know.
+// kernel, and a bit count, a prefetch and a 128-bit integer that GCC and
+// clang both know.
 // The GNU declarations in <cstring> come with _GNU_SOURCE, which both
 // compilers define for C++ on Linux.
 
@@ -34,6 +35,13 @@ inline int trailingZeroBits(quint64 word)
     return __builtin_ctzll(word);
 }
 
+// Asks for the cache line at p to be fetched ahead of its use: a hint that
+// lets many scattered reads wait for memory at once.
+inline void prefetch(const void *p)
+{
+    __builtin_prefetch(p);
+}
+
 // A signed integer of 128 bits, wide enough for the product of two 64-bit
 // values and a sum of a few of them.
 using Int128 = __int128;
@@ -44,6 +52,17 @@ using Int128 = __int128;
 inline void adviseHugePages(void *begin, std::size_t size)
 {
     madvise(begin, size, MADV_HUGEPAGE);
+}
+
+// The same hint for the huge pages that lie wholly within the size bytes at
+// begin, wherever those start.
+inline void adviseHugePagesWithin(const void *begin, std::size_t size)
+{
+    constexpr quintptr HugePage = 2 << 20;
+    const auto first = (reinterpret_cast<quintptr>(begin) + HugePage - 1) & ~(HugePage - 1);
+    const auto end = (reinterpret_cast<quintptr>(begin) + size) & ~(HugePage - 1);
+    if (end > first)
+        adviseHugePages(reinterpret_cast<void *>(first), end - first);
 }
 
 #endif // PLATFORMBITS_H

@@ -57,11 +57,18 @@ PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, s
     const auto wanted = int(std::clamp<std::size_t>(points / PointsPerCell, 1, maximumCells));
     const double width = double(box.right) - double(box.left);
     const double height = double(box.top) - double(box.bottom);
-    // Square cells of the box's own shape; a box with no width or no height
-    // is cut along its length only.
-    const int side = std::max(1, int(std::sqrt(double(wanted))));
-    const int columns = width > 0.0 ? (height > 0.0 ? side : wanted) : 1;
-    const int rows = height > 0.0 ? (width > 0.0 ? side : wanted) : 1;
+    // Square cells, as the pixels of every view are square; a box with no
+    // width or no height is cut along its length only.
+    int columns = 1;
+    int rows = 1;
+    if (width > 0.0 && height > 0.0) {
+        columns = int(std::clamp(std::sqrt(double(wanted) * (width / height)), 1.0, double(wanted)));
+        rows = std::max(1, wanted / columns);
+    } else if (width > 0.0) {
+        columns = wanted;
+    } else if (height > 0.0) {
+        rows = wanted;
+    }
     return {double(box.left), double(box.bottom), width > 0.0 ? columns / width : 0.0,
             height > 0.0 ? rows / height : 0.0, columns, rows, firstCell};
 }
@@ -136,6 +143,10 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
             cell.end = start;
         }
     }
+    // The positions are read all over as views move: huge pages spare the
+    // address translations (a hint only).
+    order.reserve(finite);
+    adviseHugePagesWithin(order.data(), finite * sizeof(quint32));
     order.resize(finite);
     runInParts(parts, [&](int part) {
         quint32 *slot = next[std::size_t(part)].data();

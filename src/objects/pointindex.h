@@ -2,9 +2,11 @@
 #define POINTINDEX_H
 
 #include "objects/datapoint.h"
+#include "objects/platformbits.h"
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -69,6 +71,9 @@ private:
         }
     };
 
+    // How many points ahead a cell's reads are asked for.
+    static constexpr quint32 ReadAhead = 16;
+
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     void refine(const DataPoint *points, std::size_t cell);
 
@@ -101,17 +106,21 @@ void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const Poin
             const Cell &c = cell[column];
             if (c.begin == c.end || !box.meets(c.bounds))
                 continue;
-            if (box.contains(c.bounds)) {
-                for (quint32 k = c.begin; k != c.end; ++k)
-                    visit(points[order[k]]);
-            } else if (c.grid >= 0) {
+            if (c.grid >= 0 && !box.contains(c.bounds)) {
                 visitGrid(points, grids[std::size_t(c.grid)], box, visit);
-            } else {
-                for (quint32 k = c.begin; k != c.end; ++k) {
-                    const DataPoint &p = points[order[k]];
-                    if (box.contains(p))
-                        visit(p);
-                }
+                continue;
+            }
+            // The points of a cell lie all over the set: their reads are
+            // asked for well ahead, so that they wait for memory together.
+            for (quint32 k = c.begin; k != std::min(c.end, c.begin + ReadAhead); ++k)
+                prefetch(points + order[k]);
+            const bool all = box.contains(c.bounds);
+            for (quint32 k = c.begin; k != c.end; ++k) {
+                if (k + ReadAhead < c.end)
+                    prefetch(points + order[k + ReadAhead]);
+                const DataPoint &p = points[order[k]];
+                if (all || box.contains(p))
+                    visit(p);
             }
         }
     }

@@ -92,15 +92,27 @@ void Display::holdBlock(double column, double row, QRgb colour)
     const ViewSnapshot &view = passTarget->view;
     if (double(left) + view.scale <= 1.0 || left >= view.width || double(top) + view.scale <= 1.0 || top >= view.height)
         return;
-    if (held.any && (held.left != left || held.top != top))
-        writeHeldBlock();
-    held = {true, left, top, colour};
+    if (held.any && top == held.top) {
+        // A block of the run's colour next to it or inside it adds no pixel
+        // the run does not cover.
+        if (colour == held.colour && qint64(left) >= qint64(held.first) && qint64(left) <= qint64(held.last) + 1) {
+            held.last = std::max(held.last, left);
+            return;
+        }
+        // A block over the one block held covers all of it.
+        if (held.first == held.last && left == held.first) {
+            held.colour = colour;
+            return;
+        }
+    }
+    writeHeldBlock();
+    held = {true, left, left, top, colour};
 }
 
 void Display::writeHeldBlock()
 {
     if (held.any && passTarget)
-        fillBlock(*passTarget, held.left, held.top, held.colour);
+        fillRun(*passTarget, held.first, held.last, held.top, held.colour);
     held.any = false;
 }
 
@@ -109,17 +121,19 @@ void Display::plotBlock(const Target &target, double column, double row, QRgb co
     int left;
     int top;
     if (truncateToInt(column, &left) && truncateToInt(row, &top))
-        fillBlock(target, left, top, colour);
+        fillRun(target, left, left, top, colour);
 }
 
-void Display::fillBlock(const Target &target, int left, int top, QRgb colour)
+void Display::fillRun(const Target &target, int first, int last, int top, QRgb colour)
 {
     const ViewSnapshot &view = target.view;
-    // The block grows right and down from its anchor. It is clipped to columns
-    // 1 .. width - 1 and rows 1 .. height - 1 before the loop, so a point never
-    // costs more than its visible part; column 0 and row 0 are never written.
+    // Each block grows right and down from its anchor. The run is clipped to
+    // columns 1 .. width - 1 and rows 1 .. height - 1 before the loop, so a
+    // point never costs more than its visible part; column 0 and row 0 are
+    // never written.
     const qint64 scale = qint64(view.scale);
-    const int right = int(std::min<qint64>(qint64(left) + scale, qint64(view.width)));
+    int left = first;
+    const int right = int(std::min<qint64>(qint64(last) + scale, qint64(view.width)));
     const int bottom = int(std::min<qint64>(qint64(top) + scale, qint64(view.height)));
     left = std::max(left, 1);
     top = std::max(top, 1);

@@ -87,11 +87,13 @@ public:
     // every setPoint writes through them. A resize drops the pass: what is
     // plotted after it goes through the checks again.
     //
-    // Blocks larger than a pixel are held back one at a time: a block is
-    // written when the next one goes elsewhere, and dropped unwritten when
-    // the next one has the same anchor, since that one covers exactly its
-    // pixels. So the many curves that meet in one point fill its block once,
-    // however large it is. The raster is complete when the pass ends.
+    // Blocks larger than a pixel are held back: a block is dropped unwritten
+    // when the next one has the same anchor, since that one covers exactly
+    // its pixels, so the many curves that meet in one point fill its block
+    // once, however large it is. Blocks of one colour side by side in a row,
+    // their anchors one column apart, are held as one run and written as the
+    // rectangle they cover, so that dense points fill each pixel about once
+    // rather than scale times. The raster is complete when the pass ends.
     class Pass;
 
     std::unique_ptr<QImage> image;
@@ -117,10 +119,11 @@ private:
     // clipped to the raster.
     static void plot(const Target &target, double x, double y, QRgb colour);
     static void plotBlock(const Target &target, double column, double row, QRgb colour);
-    static void fillBlock(const Target &target, int left, int top, QRgb colour);
+    // The blocks anchored in row top from column first to column last.
+    static void fillRun(const Target &target, int first, int last, int top, QRgb colour);
     void plot(float x, float y, QRgb colour);
-    // Holds the block back in a pass, writing the one held before unless
-    // the new one covers it.
+    // Holds the block back in a pass: adds it to the run held, or writes the
+    // run unless the new block covers it, and holds the block.
     void holdBlock(double column, double row, QRgb colour);
     void writeHeldBlock();
     // The raster's first scan line, detached from any copy of the image.
@@ -129,15 +132,17 @@ private:
 
     // The target of the pass under way, which it took when it began, or null.
     const Target *passTarget = nullptr;
-    // The block the pass holds back, by its anchor.
-    struct HeldBlock
+    // The run of blocks the pass holds back: their anchors, in row top from
+    // column first to column last.
+    struct HeldRun
     {
         bool any;
-        int left;
+        int first;
+        int last;
         int top;
         QRgb colour;
     };
-    HeldBlock held = {false, 0, 0, 0};
+    HeldRun held = {false, 0, 0, 0, 0};
     // The raster's pixels, as last taken from the image outside a pass;
     // writablePixels() takes them again when the image has been replaced or
     // shared since.
