@@ -423,6 +423,25 @@ void loadReference(benchmark::State &state)
     load(state, Reference::readCsv);
 }
 
+// The floor of a load: the same bytes read from the file in chunks of a
+// megabyte, as the reader takes them, and nothing done with them.
+void chunkedRead(benchmark::State &state)
+{
+    constexpr qint64 Chunk = 1 << 20;
+    const QString path = csvPath();
+    QByteArray buffer(int(Chunk), '\0');
+    qint64 total = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        total = 0;
+        for (qint64 n; (n = file.read(buffer.data(), Chunk)) > 0;)
+            total += n;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["MB"] = double(total) / (1024.0 * 1024.0);
+}
+
 // Peak memory of a load, in a child process so that nothing else counts.
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long statusKilobytes(const char *field)
@@ -595,6 +614,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("chunked read", chunkedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("load peak memory", loadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("dump", dump)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -625,6 +645,7 @@ int main(int argc, char **argv)
     }
     printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
     printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
+    printRatio(collector, "load / chunked read", "load", "chunked read", "<= 10");
     printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
     benchmark::Shutdown();
     return 0;

@@ -26,6 +26,9 @@ using namespace PointReadings;
 // The bytes of the reader's chunks: lines and fields longer than a chunk,
 // and line ends and UTF-8 sequences cut by a chunk's end.
 constexpr int Chunk = 1 << 20;
+// The bytes the reader hands its worker threads at a time, four chunks: the
+// lines that run from one batch into the next are read apart from the rest.
+constexpr int Batch = 4 * Chunk;
 
 // Every way of reading against the reference: the bytes whole, the bytes a
 // few at a time, and the text stream. Empty when all agree.
@@ -87,6 +90,7 @@ private slots:
     void longFields_data();
     void longFields();
     void randomLongFiles();
+    void randomLargeFiles();
 };
 
 void TestCsvEquivalence::corpus_data()
@@ -324,16 +328,30 @@ void TestCsvEquivalence::longFields_data()
         {"sequence cut by a comma", "5\xE2\x88,6\n", 1},
     };
     for (const Aligned &line : aligned) {
-        for (int offset = Chunk - 2; offset <= Chunk + 1; ++offset) {
-            // A comment as filler, one allocation for the whole file.
-            QByteArray bytes("1,2\n#");
-            bytes.reserve(offset + line.line.size());
-            bytes.append(QByteArray(offset - line.index - bytes.size() - 1, 'x'));
-            bytes += '\n';
-            bytes += line.line;
-            QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(line.name)).arg(offset - Chunk))) << bytes;
+        for (int end : {Chunk, Batch}) {
+            for (int offset = end - 2; offset <= end + 1; ++offset) {
+                // A comment as filler, one allocation for the whole file.
+                QByteArray bytes("1,2\n#");
+                bytes.reserve(offset + line.line.size());
+                bytes.append(QByteArray(offset - line.index - bytes.size() - 1, 'x'));
+                bytes += '\n';
+                bytes += line.line;
+                const QString name = end == Chunk ? QStringLiteral("%1 at %2") : QStringLiteral("%1 at %2 from a batch's end");
+                QTest::newRow(qPrintable(name.arg(QLatin1String(line.name)).arg(offset - end))) << bytes;
+            }
         }
     }
+
+    // Long lines that run from one batch into the next, after a batch of
+    // plain lines that the workers read.
+    QByteArray plain;
+    while (plain.size() < Batch - Long / 2)
+        plain += QByteArray::number(plain.size()) + ".5,-1.25\n";
+    QTest::newRow("number longer than a chunk across a batch's end") << plain + digits + "," + "0." + digits + "\n5,6\n";
+    QTest::newRow("white space inside numbers across a batch's end")
+        << plain + "5" + QByteArray(Long, ' ') + "6,7" + repeated("\xE2\x80\x83", Long / 3) + "8\n5,6";
+    QTest::newRow("long comment with commas across a batch's end")
+        << plain + "#" + repeated("1,2,0123456789", Long / 14) + "\n5,6\n";
 }
 
 void TestCsvEquivalence::longFields()
@@ -373,6 +391,36 @@ void TestCsvEquivalence::randomLongFiles()
         const QString difference = differenceAnyWay(bytes, readReference(bytes), random.bounded(1, 5000));
         if (!difference.isEmpty())
             QFAIL(qPrintable(difference + QStringLiteral(" in ") + QString::fromLatin1(bytes.left(2000).toPercentEncoding())));
+    }
+}
+
+// Files of a few batches of lines of every kind, plain ones mostly, so that
+// the worker threads read all kinds of lines, each batch cut into pieces
+// anywhere, and lines of any kind run from one batch into the next.
+void TestCsvEquivalence::randomLargeFiles()
+{
+    QRandomGenerator random(20261217);
+    for (int n = 0; n < 2; ++n) {
+        QByteArray bytes;
+        bytes.reserve(Batch + 2 * Chunk);
+        while (bytes.size() < Batch + Chunk + Chunk / 2) {
+            if (random.bounded(4) == 0) {
+                if (random.bounded(10) == 0)
+                    bytes += '#';
+                const int fields = random.bounded(0, 4);
+                for (int f = 0; f < fields; ++f) {
+                    if (f > 0)
+                        bytes += ',';
+                    bytes += randomField(random);
+                }
+            } else {
+                bytes += QByteArray::number(random.bounded(-100000, 100000)) + '.' + QByteArray::number(random.bounded(1000))
+                       + ',' + QByteArray::number(random.bounded(100000));
+            }
+            bytes += random.bounded(4) == 0 ? "\r\n" : "\n";
+        }
+        const QString difference = differenceAnyWay(bytes, readReference(bytes), random.bounded(100000, 400000));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 }
 

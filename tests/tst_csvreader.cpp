@@ -1,5 +1,6 @@
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
+#include "pointreadings.h"
 #include "testpoints.h"
 
 #include <QBuffer>
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +33,9 @@ void addFile(const char *name, const QByteArray &content, const Points &expected
     QTest::newRow(name) << content << expected << throughStream;
 }
 
+// Bytes the reader takes from a device at a time, and tells the progress of.
+constexpr qint64 ReadChunk = 1 << 20;
+
 // "1,2", a comment of ASCII filler, and the line after it from the given byte on.
 QByteArray lineAtByte(int at, const QByteArray &line)
 {
@@ -39,9 +45,66 @@ QByteArray lineAtByte(int at, const QByteArray &line)
     return bytes + line;
 }
 
+// How a file reaches the reader.
+enum class Source {
+    // A seekable device read as bytes: counted, then read.
+    Seekable,
+    // A sequential device read as bytes, handing out a piece at a time.
+    Sequential,
+    // A seekable device whose byte-order mark sends it through a text stream.
+    TextStream,
+};
+
+// Lines of every kind, most of them plain, more than a few chunks of them;
+// each says its number, so that a point out of order shows.
+QByteArray manyLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 50) {
+        case 7: bytes += "# a comment, " + n + "\n"; break;
+        case 19: bytes += n + "/4,-" + n + "e-1\r\n"; break;
+        case 31: bytes += " " + n + " , \xC2\xA0" + n + "\n"; break;
+        default: bytes += n + ".25,-" + n + ".5\n"; break;
+        }
+    }
+    return bytes;
+}
+
+QByteArray utf16WithMark(const QByteArray &ascii)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (char c : QString::fromUtf8(ascii).toUtf8()) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// The bytes as a device of the given kind, open for reading.
+std::unique_ptr<QIODevice> device(Source source, const QByteArray &bytes)
+{
+    if (source == Source::Sequential)
+        return std::make_unique<PointReadings::TrickleDevice>(bytes, 300007);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+// What the reader told the progress callback.
+struct Call
+{
+    qint64 bytesRead;
+    qint64 bytesTotal;
+    bool onCallingThread;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Points)
+Q_DECLARE_METATYPE(Source)
 
 class TestCsvReader : public QObject
 {
@@ -51,6 +114,10 @@ private slots:
     void initTestCase();
     void file_data();
     void file();
+    void progress_data();
+    void progress();
+    void stop_data();
+    void stop();
 };
 
 // The byte path is the one taken where the locale's text is UTF-8, as on the
@@ -125,6 +192,108 @@ void TestCsvReader::file()
     CsvReader::read(&stream, &streamData);
     difference = pointsMismatch(streamData.points, throughStream);
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("through the text stream: ") + difference));
+}
+
+void TestCsvReader::progress_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray lines = manyLines(200000);
+    QTest::newRow("seekable file of several chunks") << Source::Seekable << lines;
+    QTest::newRow("byte-order mark and no last line feed")
+        << Source::Seekable << "\xEF\xBB\xBF" + lines + "1,2";
+    QTest::newRow("sequential device") << Source::Sequential << lines;
+    QTest::newRow("UTF-16 through the text stream") << Source::TextStream << utf16WithMark(manyLines(100000));
+    QTest::newRow("file of one line") << Source::Seekable << QByteArray("1,2\n");
+    QTest::newRow("one line on a sequential device") << Source::Sequential << QByteArray("1,2");
+}
+
+// The progress comes on the calling thread, at least once a chunk and at
+// most once a chunk of each pass over the bytes (a seekable file's bytes are
+// read twice), rising to the total; a callback that lets the read go on
+// changes none of the points.
+void TestCsvReader::progress()
+{
+    QFETCH(Source, source);
+    QFETCH(QByteArray, content);
+
+    PointData plain;
+    CsvReader::read(device(source, content).get(), &plain);
+    QVERIFY(!plain.points.empty());
+
+    std::vector<Call> calls;
+    const std::thread::id caller = std::this_thread::get_id();
+    PointData told;
+    const bool whole = CsvReader::read(device(source, content).get(), &told, [&](qint64 bytesRead, qint64 bytesTotal) {
+        calls.push_back({bytesRead, bytesTotal, std::this_thread::get_id() == caller});
+        return true;
+    });
+    QVERIFY(whole);
+    const QString difference = pointsMismatch(told.points, plain.points);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    const qint64 size = content.size();
+    const qint64 total = source == Source::Sequential ? -1 : size;
+    const qint64 chunks = (size + ReadChunk - 1) / ReadChunk;
+    const qint64 passes = source == Source::Seekable ? 2 : 1;
+    QVERIFY2(qint64(calls.size()) >= chunks && qint64(calls.size()) <= passes * chunks,
+             qPrintable(QStringLiteral("%1 calls for %2 chunks").arg(calls.size()).arg(chunks)));
+    qint64 before = 0;
+    for (const Call &call : calls) {
+        QVERIFY(call.onCallingThread);
+        QCOMPARE(call.bytesTotal, total);
+        // Not a whole chunk passes untold.
+        QVERIFY2(call.bytesRead >= before && call.bytesRead / ReadChunk <= before / ReadChunk + 1,
+                 qPrintable(QStringLiteral("%1 bytes read after %2").arg(call.bytesRead).arg(before)));
+        before = call.bytesRead;
+    }
+    QCOMPARE(calls.back().bytesRead, size);
+}
+
+void TestCsvReader::stop_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<QByteArray>("content");
+    // The callback stops the read the first time it is told at least this many bytes.
+    QTest::addColumn<qint64>("stopAt");
+
+    const QByteArray lines = manyLines(300000);
+    QTest::newRow("seekable file, while its bytes are counted") << Source::Seekable << lines << qint64(0);
+    QTest::newRow("seekable file, after the first chunk of points") << Source::Seekable << lines << qint64(1);
+    QTest::newRow("seekable file, halfway") << Source::Seekable << lines << qint64(lines.size() / 2);
+    QTest::newRow("sequential device, at once") << Source::Sequential << lines << qint64(0);
+    QTest::newRow("sequential device, halfway") << Source::Sequential << lines << qint64(lines.size() / 2);
+    QTest::newRow("text stream, at once") << Source::TextStream << utf16WithMark(manyLines(150000)) << qint64(0);
+}
+
+// A read that the callback stops ends there: it returns false, tells no
+// more, and leaves the points read so far, in order, short of all of them.
+void TestCsvReader::stop()
+{
+    QFETCH(Source, source);
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, stopAt);
+
+    PointData all;
+    CsvReader::read(device(source, content).get(), &all);
+
+    int callsAfterStop = 0;
+    bool stopped = false;
+    PointData some;
+    const bool whole = CsvReader::read(device(source, content).get(), &some, [&](qint64 bytesRead, qint64) {
+        if (stopped)
+            ++callsAfterStop;
+        stopped = stopped || bytesRead >= stopAt;
+        return !stopped;
+    });
+    QVERIFY(!whole);
+    QCOMPARE(callsAfterStop, 0);
+    QVERIFY2(some.points.size() < all.points.size(),
+             qPrintable(QStringLiteral("%1 of %2 points").arg(some.points.size()).arg(all.points.size())));
+    const Points prefix(all.points.begin(), all.points.begin() + std::ptrdiff_t(some.points.size()));
+    const QString difference = pointsMismatch(some.points, prefix);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

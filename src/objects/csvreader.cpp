@@ -4,6 +4,7 @@
 #include "objects/numbertext.h"
 #include "objects/plainfield.h"
 #include "objects/platformbits.h"
+#include "objects/workerpair.h"
 
 #include <QIODevice>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,20 @@ constexpr qint64 ChunkSize = 1 << 20;
 // Characters taken from a text stream at a time: as many as the stream
 // decodes at a time, so that its buffer need not grow for them.
 constexpr qint64 StreamChunk = 1 << 14;
+// Whole lines of fewer bytes than this are read on the calling thread, where
+// they cost less than handing them to the workers and waiting for them. A
+// pipe hands out at most 64 KiB a read; a file, whole chunks.
+constexpr qint64 ParallelMinimum = 1 << 16;
+// Bytes handed to the workers at a time, read from the device a chunk at a
+// time: every batch costs a round of waking the workers and waiting for them.
+constexpr qint64 BatchSize = 4 * ChunkSize;
+// Tasks a batch is split into: the worker that takes longer over its tasks,
+// or that shares its core with the thread reading the device, takes fewer
+// of them, and the two end a batch at about the same time.
+constexpr int PieceCount = 16;
+// Bytes of a cache line: data that two threads write apart from each other
+// stays on lines of its own.
+constexpr std::size_t CacheLine = 64;
 
 // A byte-order mark that makes a text stream switch to UTF-16 or UTF-32.
 bool startsWithWideByteOrderMark(const QByteArray &head)
@@ -44,37 +60,52 @@ const char *addCompleteLine(const char *p, LineReader *lines, std::vector<DataPo
     return next;
 }
 
-// At most as many points as the next size bytes of a seekable device can
-// give, counted so that the points are allocated once: a point takes a line
-// and a comma.
-qint64 countPoints(QIODevice *device, qint64 size, QByteArray *buffer)
+// Adds the points of the whole lines [p, end): the last byte is a line feed,
+// and ScanSlack readable bytes follow it.
+void addCompleteLines(const char *p, const char *end, std::vector<DataPoint> *points)
 {
-    const qint64 start = device->pos();
-    qint64 lines = 1;
+    // A line reader keeps nothing from one whole line to the next, so one of
+    // its own reads these lines as the reader of the whole text would.
+    LineReader lines(points);
+    while (p != end)
+        p = addCompleteLine(p, &lines, points);
+}
+
+// The line feeds and commas of some bytes.
+struct ByteCounts
+{
+    qint64 lines = 0;
     qint64 commas = 0;
-    for (qint64 n; size > 0 && (n = device->read(buffer->data(), std::min(size, ChunkSize))) > 0; size -= n) {
-        const char *p = buffer->constData();
-        const char *end = p + n;
-        // Blocks of a fixed length, short enough for byte-sized counts, let
-        // the compiler compare many bytes at once.
-        constexpr int Block = 128;
-        for (; end - p >= Block; p += Block) {
-            quint8 blockLines = 0;
-            quint8 blockCommas = 0;
-            for (int i = 0; i < Block; ++i) {
-                blockLines += p[i] == '\n';
-                blockCommas += p[i] == ',';
-            }
-            lines += blockLines;
-            commas += blockCommas;
-        }
-        for (; p != end; ++p) {
-            lines += *p == '\n';
-            commas += *p == ',';
-        }
+
+    ByteCounts &operator+=(const ByteCounts &other)
+    {
+        lines += other.lines;
+        commas += other.commas;
+        return *this;
     }
-    device->seek(start);
-    return std::min(lines, commas);
+};
+
+ByteCounts countBytes(const char *p, const char *end)
+{
+    ByteCounts counts;
+    // Blocks of a fixed length, short enough for byte-sized counts, let the
+    // compiler compare many bytes at once.
+    constexpr int Block = 128;
+    for (; end - p >= Block; p += Block) {
+        quint8 blockLines = 0;
+        quint8 blockCommas = 0;
+        for (int i = 0; i < Block; ++i) {
+            blockLines += p[i] == '\n';
+            blockCommas += p[i] == ',';
+        }
+        counts.lines += blockLines;
+        counts.commas += blockCommas;
+    }
+    for (; p != end; ++p) {
+        counts.lines += *p == '\n';
+        counts.commas += *p == ',';
+    }
+    return counts;
 }
 
 // Asks for huge pages for the free capacity of the points: a large file
@@ -89,33 +120,38 @@ void adviseHugePagesForCapacity(std::vector<DataPoint> *points)
         adviseHugePages(reinterpret_cast<void *>(begin), end - begin);
 }
 
-// The first bytes of another device, as a device of its own that ends there
-// whatever the other one holds by then.
+// The first bytes of another device (all of them for a limit of -1), as a
+// device of its own that ends there whatever the other one holds by then,
+// and that counts the bytes it has handed out.
 class LimitedDevice : public QIODevice
 {
 public:
-    LimitedDevice(QIODevice *device, qint64 size)
+    LimitedDevice(QIODevice *device, qint64 limit)
         : device(device)
-        , left(size)
+        , left(limit)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
+    qint64 bytesRead() const { return handedOut; }
+
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
-        return QIODevice::bytesAvailable() + std::min(left, device->bytesAvailable());
+        return QIODevice::bytesAvailable() + (left < 0 ? device->bytesAvailable() : std::min(left, device->bytesAvailable()));
     }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 n = left > 0 ? device->read(data, std::min(maxSize, left)) : -1;
+        const qint64 n = left != 0 ? device->read(data, left < 0 ? maxSize : std::min(maxSize, left)) : -1;
         if (n <= 0) {
             left = 0;
             return -1;
         }
-        left -= n;
+        if (left > 0)
+            left -= n;
+        handedOut += n;
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
@@ -123,11 +159,268 @@ protected:
 private:
     QIODevice *device;
     qint64 left;
+    qint64 handedOut = 0;
+};
+
+// Appends the points of the text left in the stream; after each piece of
+// text, tell says whether to go on. False when it stopped the read.
+bool readText(QTextStream *stream, std::vector<DataPoint> *points, const std::function<bool()> &tell)
+{
+    LineReader lines(points);
+    for (QString text; !(text = stream->read(StreamChunk)).isEmpty();) {
+        lines.add(text.constData(), text.constData() + text.size());
+        if (!tell())
+            return false;
+    }
+    lines.finish();
+    return true;
+}
+
+// A share of a batch for one task of the workers, and what the task finds
+// there, kept (with the room it takes) from one batch to the next. On cache
+// lines of its own: the workers write it all the time.
+struct alignas(CacheLine) Piece
+{
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    ByteCounts counts;
+    std::vector<DataPoint> points;
+};
+
+// A buffer of bytes read from the device, and its pieces.
+struct Batch
+{
+    QByteArray bytes;
+    Piece pieces[PieceCount];
+};
+
+// Splits [p, end) into the pieces of the batch, about equal in size; into
+// whole lines when wholeLines is set, for which the last byte must be a line
+// feed. A piece may be empty.
+void splitBatch(Batch *batch, const char *p, const char *end, bool wholeLines)
+{
+    const char *begin = p;
+    for (int i = 0; i < PieceCount; ++i) {
+        const char *stop = p + (end - p) * (i + 1) / PieceCount;
+        // A piece of whole lines ends with the first line feed of the rest of its share.
+        if (wholeLines && stop != end)
+            stop = stop <= begin ? begin : findByteAhead(stop - 1, '\n') + 1;
+        batch->pieces[i].begin = begin;
+        batch->pieces[i].end = stop;
+        begin = stop;
+    }
+}
+
+// The byte path of one read. The calling thread reads the device a chunk at
+// a time into the buffers of two batches in turn, and while the workers take
+// the whole lines of one batch, in pieces cut at line feeds, it reads the
+// next. Each batch's points come in while the workers take the batch after
+// it; this thread appends them in file order, and between them the points
+// of the lines that run from one batch into the next, which it reads itself.
+// The progress is told after each chunk.
+class ChunkLoop
+{
+public:
+    // Left is the count of the bytes to read, or -1 for all of a sequential
+    // device; done, the bytes already taken from the device.
+    ChunkLoop(QIODevice *device, qint64 left, qint64 done, const CsvReader::Progress &progress)
+        : device(device)
+        , left(left)
+        , total(left < 0 ? -1 : done + left)
+        , done(done)
+        , progress(progress)
+    {
+        // Only the bytes read are touched, and the few after them that the
+        // field scan may read.
+        for (Batch &batch : batches)
+            batch.bytes = QByteArray(int(BatchSize) + ScanSlack, Qt::Uninitialized);
+    }
+
+    // At most as many points as the bytes left of a seekable device can
+    // give, counted so that the points are allocated once: a point takes a
+    // line and a comma. The device goes back to where it was, and the bytes
+    // told as read stay where they were. False when the progress stopped it.
+    bool countPoints(qint64 *count)
+    {
+        const qint64 start = device->pos();
+        const qint64 startLeft = left;
+        startPass();
+        ByteCounts counts;
+        counts.lines = 1;
+        bool going = true;
+        for (int b = 0; going; b ^= 1) {
+            Batch &batch = batches[b];
+            const qint64 n = readBatch(&batch, false, &going);
+            addCounts(&counts);
+            if (n == 0 || !going)
+                break;
+            const char *p = batch.bytes.constData();
+            if (n >= ParallelMinimum) {
+                splitBatch(&batch, p, p + n, false);
+                workers().start(PieceCount, [&batch](int i) {
+                    Piece &piece = batch.pieces[i];
+                    piece.counts = countBytes(piece.begin, piece.end);
+                });
+            } else {
+                counts += countBytes(p, p + n);
+            }
+        }
+        addCounts(&counts);
+        device->seek(start);
+        left = startLeft;
+        *count = std::min(counts.lines, counts.commas);
+        return going;
+    }
+
+    // Appends the points of the bytes left. False when the progress stopped it.
+    bool addPoints(std::vector<DataPoint> *points)
+    {
+        // The points of the lines that run from one batch into the next, read
+        // by one line reader that carries such a line over.
+        std::vector<DataPoint> edge;
+        LineReader lines(&edge);
+        startPass();
+        bool going = true;
+        for (int b = 0;; b ^= 1) {
+            Batch &batch = batches[b];
+            const qint64 n = readBatch(&batch, true, &going);
+            if (!going) {
+                waitForWorkers();
+                return false;
+            }
+            if (n == 0) {
+                lines.finish();
+                waitForWorkers();
+                appendPoints(points, &batches[b ^ 1], &edge);
+                return true;
+            }
+            const char *p = batch.bytes.constData();
+            const char *end = p + n;
+            // The rest of a line begun in an earlier batch.
+            if (!lines.atLineStart()) {
+                const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(n)));
+                const char *stop = newline ? newline + 1 : end;
+                lines.add(p, stop);
+                p = stop;
+            }
+            // Up to the last line feed every line is whole, and every scan ends at a line feed.
+            const char *lastNewline = findLastByte(p, size_t(end - p), '\n');
+            const char *linesEnd = lastNewline ? lastNewline + 1 : p;
+            const bool parallel = linesEnd - p >= ParallelMinimum;
+            waitForWorkers();
+            if (parallel) {
+                splitBatch(&batch, p, linesEnd, true);
+                workers().start(PieceCount, [&batch](int i) {
+                    Piece &piece = batch.pieces[i];
+                    addCompleteLines(piece.begin, piece.end, &piece.points);
+                });
+            }
+            // The points of the batch before and of the line that ran on from it into this one.
+            appendPoints(points, &batches[b ^ 1], &edge);
+            if (!parallel)
+                addCompleteLines(p, linesEnd, points);
+            // The start of a line that goes on in the next batch.
+            lines.add(linesEnd, end);
+        }
+    }
+
+private:
+    // Up to a batch of the bytes left, read a chunk at a time; countsAsRead
+    // says whether they count among the bytes told as read. Returns how many
+    // bytes the batch holds; going turns false when the progress stopped the
+    // read.
+    qint64 readBatch(Batch *batch, bool countsAsRead, bool *going)
+    {
+        qint64 size = 0;
+        while (*going && size < BatchSize && left != 0) {
+            const qint64 ask = std::min(ChunkSize, BatchSize - size);
+            const qint64 n = device->read(batch->bytes.data() + size, left < 0 ? ask : std::min(left, ask));
+            if (n > 0) {
+                size += n;
+                passed += n;
+                if (left > 0)
+                    left -= n;
+                if (countsAsRead)
+                    done += n;
+            } else {
+                left = 0;
+            }
+            // Told once for every chunk's worth of bytes, and for the last
+            // ones, however many bytes a sequential device hands out at a time.
+            if (passed / ChunkSize > told / ChunkSize || (left == 0 && passed > told)) {
+                told = passed;
+                *going = !progress || progress(done, total);
+            }
+        }
+        std::memset(batch->bytes.data() + size, 0, ScanSlack);
+        return size;
+    }
+
+    // The device is read from where it is, once to count and once for the points.
+    void startPass()
+    {
+        passed = 0;
+        told = 0;
+    }
+
+    // Made the first time a batch is large enough for them, so that small
+    // files start no threads.
+    WorkerPair &workers()
+    {
+        if (!pair)
+            pair.emplace();
+        return *pair;
+    }
+
+    void waitForWorkers()
+    {
+        if (pair)
+            pair->wait();
+    }
+
+    // Adds what the workers have counted, once they are done.
+    void addCounts(ByteCounts *counts)
+    {
+        waitForWorkers();
+        for (Batch &batch : batches) {
+            for (Piece &piece : batch.pieces) {
+                *counts += piece.counts;
+                piece.counts = ByteCounts();
+            }
+        }
+    }
+
+    // The points the workers have read from the batch, then those of the edge.
+    static void appendPoints(std::vector<DataPoint> *points, Batch *batch, std::vector<DataPoint> *edge)
+    {
+        for (Piece &piece : batch->pieces)
+            moveTo(points, &piece.points);
+        moveTo(points, edge);
+    }
+
+    static void moveTo(std::vector<DataPoint> *points, std::vector<DataPoint> *part)
+    {
+        points->insert(points->end(), part->begin(), part->end());
+        part->clear();
+    }
+
+    QIODevice *device;
+    qint64 left;
+    const qint64 total;
+    qint64 done;
+    const CsvReader::Progress &progress;
+    // Bytes read in this pass over the device, and as many as when the
+    // progress was last told.
+    qint64 passed = 0;
+    qint64 told = 0;
+    Batch batches[2];
+    // Last, so that its threads are joined before what they work on goes.
+    std::optional<WorkerPair> pair;
 };
 
 } // namespace
 
-void CsvReader::read(QIODevice *device, PointData *data)
+bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progress)
 {
     // Bytes left to read: of a file that grows while it is read, only those
     // it held at the start, so that the read ends. A sequential device is
@@ -140,60 +433,44 @@ void CsvReader::read(QIODevice *device, PointData *data)
     for (QByteArray more; head.size() < headSize && (more = device->peek(headSize)).size() > head.size();)
         head = more;
     if (QTextCodec::codecForLocale()->mibEnum() != Utf8Mib || startsWithWideByteOrderMark(head)) {
-        if (left < 0) {
-            QTextStream stream(device);
-            read(&stream, data);
-        } else {
-            LimitedDevice limited(device, left);
-            QTextStream stream(&limited);
-            read(&stream, data);
-        }
-        return;
+        LimitedDevice limited(device, left);
+        QTextStream stream(&limited);
+        // Told once for every chunk's worth of bytes the stream takes from
+        // the device, and at the end.
+        qint64 told = 0;
+        const auto tell = [&](bool atEnd) {
+            const qint64 bytes = limited.bytesRead();
+            if (!progress || !(bytes / ChunkSize > told / ChunkSize || (atEnd && bytes > told)))
+                return true;
+            told = bytes;
+            return progress(bytes, left);
+        };
+        return readText(&stream, &data->points, [&] { return tell(false); }) && tell(true);
     }
     // The text stream drops a byte-order mark at the start.
+    qint64 done = 0;
     if (head.startsWith("\xEF\xBB\xBF")) {
         device->skip(3);
+        done = 3;
         if (left > 0)
             left -= 3;
     }
 
-    // Zeroed once: the field scan may read a few bytes past the end of a chunk.
-    QByteArray buffer(int(ChunkSize) + ScanSlack, '\0');
+    ChunkLoop loop(device, left, done, progress);
     std::vector<DataPoint> &points = data->points;
     if (left > 0) {
-        points.reserve(points.size() + size_t(countPoints(device, left, &buffer)));
+        qint64 count = 0;
+        if (!loop.countPoints(&count))
+            return false;
+        points.reserve(points.size() + size_t(count));
         adviseHugePagesForCapacity(&points);
     }
-
-    LineReader lines(&points);
-    for (qint64 n; left != 0 && (n = device->read(buffer.data(), left < 0 ? ChunkSize : std::min(left, ChunkSize))) > 0;) {
-        if (left > 0)
-            left -= n;
-        const char *p = buffer.constData();
-        const char *end = p + n;
-        // The rest of a line begun in an earlier chunk.
-        if (!lines.atLineStart()) {
-            const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(n)));
-            const char *stop = newline ? newline + 1 : end;
-            lines.add(p, stop);
-            p = stop;
-        }
-        // Up to the last line feed every line is complete, and every scan ends at a line feed.
-        if (const char *lastNewline = findLastByte(p, size_t(end - p), '\n')) {
-            while (p <= lastNewline)
-                p = addCompleteLine(p, &lines, &points);
-        }
-        lines.add(p, end);
-    }
-    lines.finish();
+    return loop.addPoints(&points);
 }
 
 void CsvReader::read(QTextStream *stream, PointData *data)
 {
-    LineReader lines(&data->points);
-    for (QString text; !(text = stream->read(StreamChunk)).isEmpty();)
-        lines.add(text.constData(), text.constData() + text.size());
-    lines.finish();
+    readText(stream, &data->points, [] { return true; });
 }
 
 float CsvReader::asciiToFloat(const char *begin, const char *end)

@@ -7,9 +7,15 @@
 // otherwise, through a text stream else), drops a leading UTF-8 byte-order
 // mark, allocates the points once when the device's size is known, and
 // hands the bytes on in chunks of a megabyte: each line of the common form
-// to the plain-field scan, every other line to the line reader.
+// to the plain-field scan, every other line to the line reader. The whole
+// lines of four chunks at a time are read by two worker threads, in pieces,
+// while the calling thread reads the next four from the device.
 
 #include "objects/pointdata.h"
+
+#include <QtGlobal>
+
+#include <functional>
 
 class QIODevice;
 class QTextStream;
@@ -24,6 +30,11 @@ class QTextStream;
 class CsvReader
 {
 public:
+    // Told on the calling thread, after each chunk, how many of the device's
+    // bytes have been read and of how many (-1 when the device is
+    // sequential); returning false stops the read.
+    using Progress = std::function<bool(qint64 bytesRead, qint64 bytesTotal)>;
+
     // Appends the points of the open device to the point set. UTF-8 text is
     // read straight from the bytes; other text goes through a text stream.
     // The points are the same either way, but for one case: a text stream
@@ -33,8 +44,14 @@ public:
     // no number, so that the field reads 0 wherever the character falls.
     // Of a device that is not sequential only the bytes it held when the
     // read began are read, so a file that grows meanwhile is read up to that
-    // end.
-    static void read(QIODevice *device, PointData *data);
+    // end. Such a device is read twice: its line feeds and commas are
+    // counted first, so that the points are allocated once, and meanwhile
+    // the bytes told as read stay at those before the first line. The
+    // progress is told once for every chunk of bytes taken from the device,
+    // and for the last bytes. Returns false when the progress callback
+    // stopped it (the points read so far stay appended; the caller discards
+    // them).
+    static bool read(QIODevice *device, PointData *data, const Progress &progress = {});
     // Appends the points of the text left in the stream to the point set.
     static void read(QTextStream *stream, PointData *data);
     // QString::toFloat of the ASCII text [begin, end), without building a

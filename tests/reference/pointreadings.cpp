@@ -6,40 +6,10 @@
 #include <QBuffer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
-
-class TrickleDevice : public QIODevice
-{
-public:
-    TrickleDevice(const QByteArray &bytes, qint64 pieceSize)
-        : bytes(bytes)
-        , pieceSize(pieceSize)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return bytes.size() - position + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(qMin(maxSize, pieceSize), qint64(bytes.size()) - position);
-        if (n <= 0)
-            return -1;
-        std::memcpy(data, bytes.constData() + position, size_t(n));
-        position += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray bytes;
-    const qint64 pieceSize;
-    qint64 position = 0;
-};
 
 // The points one way of reading takes from the bytes held in a buffer.
 template <typename Read>
@@ -56,6 +26,28 @@ std::vector<DataPoint> readBuffer(const QByteArray &bytes, Read read)
 } // namespace
 
 namespace PointReadings {
+
+TrickleDevice::TrickleDevice(const QByteArray &bytes, qint64 pieceSize)
+    : bytes(bytes)
+    , pieceSize(pieceSize)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 TrickleDevice::bytesAvailable() const
+{
+    return bytes.size() - position + QIODevice::bytesAvailable();
+}
+
+qint64 TrickleDevice::readData(char *data, qint64 maxSize)
+{
+    const qint64 n = std::min({maxSize, pieceSize, qint64(bytes.size()) - position});
+    if (n <= 0)
+        return -1;
+    std::memcpy(data, bytes.constData() + position, size_t(n));
+    position += n;
+    return n;
+}
 
 std::vector<DataPoint> readBytes(const QByteArray &bytes)
 {

@@ -7,11 +7,32 @@
 #include "objects/pointdata.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <vector>
 
 namespace PointReadings {
+
+// A sequential device over the bytes that hands out at most pieceSize bytes
+// a read, as a pipe may.
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(const QByteArray &bytes, qint64 pieceSize);
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray bytes;
+    const qint64 pieceSize;
+    qint64 position = 0;
+};
 
 // The byte path, from a buffer holding all the bytes.
 std::vector<DataPoint> readBytes(const QByteArray &bytes);

@@ -1,0 +1,52 @@
+#ifndef WORKERPAIR_H
+#define WORKERPAIR_H
+
+// Two threads that the thread owning them hands rounds of tasks to and waits
+// for. They start with the object and are joined when it goes, so that a
+// call that makes one on its stack leaves no thread behind.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Runs the tasks of a round on two threads of its own, each thread taking
+// the next task as soon as it has ended the one before, so that neither
+// waits for the other while tasks are left. Only the thread that made it
+// starts and awaits rounds; what a round's tasks write is the owner's to
+// read once it has waited for them.
+class WorkerPair
+{
+public:
+    WorkerPair();
+    // Waits for the round still running, then ends both threads.
+    ~WorkerPair();
+
+    WorkerPair(const WorkerPair &) = delete;
+    WorkerPair &operator=(const WorkerPair &) = delete;
+
+    // Runs task(i) for each i from 0 to count - 1, in that order of start,
+    // and returns at once. The round before must have been waited for.
+    void start(int count, std::function<void(int)> task);
+    // Returns once every task of the latest round has ended; at once when
+    // no round is running.
+    void wait();
+
+private:
+    void work();
+
+    std::mutex mutex;
+    std::condition_variable started;
+    std::condition_variable finished;
+    std::function<void(int)> task;
+    int taskCount = 0;
+    int nextTask = 0;
+    // Counts the rounds started; each thread takes part in every one.
+    unsigned round = 0;
+    // Threads not yet done with the latest round.
+    int running = 0;
+    bool stopping = false;
+    std::thread threads[2];
+};
+
+#endif // WORKERPAIR_H
