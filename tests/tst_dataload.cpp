@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +75,44 @@ enum class Target {
     LinkToFile,
 };
 
+// Waits for the progress dialog of a load, notes what it shows and, when
+// told to, presses its Cancel button as a user would.
+class ProgressDriver : public QObject
+{
+public:
+    explicit ProgressDriver(bool cancel)
+        : cancel(cancel)
+    {
+        timer.setInterval(1);
+        connect(&timer, &QTimer::timeout, this, &ProgressDriver::poll);
+        timer.start();
+    }
+
+    bool cancel;
+    bool seen = false;
+    bool modal = false;
+    QString title;
+    QString label;
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        modal = dialog->windowModality() == Qt::ApplicationModal;
+        title = dialog->windowTitle();
+        label = dialog->labelText();
+        if (cancel) {
+            if (auto *button = dialog->findChild<QPushButton *>())
+                button->click();
+        }
+    }
+
+    QTimer timer;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Choice)
@@ -91,6 +131,8 @@ private slots:
     void sameFileTwice();
     void notAPlainFile_data();
     void notAPlainFile();
+    void longLoadShowsProgress_data();
+    void longLoadShowsProgress();
 
 private:
     // Chooses DisplayObjects, Data... and answers the dialog that opens.
@@ -352,6 +394,52 @@ void TestDataLoad::notAPlainFile()
     QVERIFY2(got.size() == 2 && samePoint(got.at(0), {10, 20}) && samePoint(got.at(1), {30, 40}), qPrintable(describe(got)));
     QCOMPARE(raster.pixel(10, display->height - 1 - 20), White);
     QCOMPARE(raster.pixel(30, display->height - 1 - 40), White);
+}
+
+void TestDataLoad::longLoadShowsProgress_data()
+{
+    QTest::addColumn<bool>("cancel");
+
+    QTest::newRow("left to finish, the points are added") << false;
+    QTest::newRow("cancelled, nothing is added") << true;
+}
+
+// A load that runs longer than the delay (none here) shows its progress in a
+// modal dialog; Cancel there ends it with the scene as it was.
+void TestDataLoad::longLoadShowsProgress()
+{
+    QFETCH(bool, cancel);
+
+    // Several chunks of a megabyte, so that the reader reports more than once.
+    QByteArray contents;
+    for (int i = 0; i < 300000; ++i)
+        contents += QByteArray::number(i % 1900) + ',' + QByteArray::number(i % 1000) + '\n';
+    const QString path = writeFile(QStringLiteral("long.csv"), contents);
+    QVERIFY(!path.isEmpty());
+    session->window.setLoadProgressDelay(0);
+    QImage &raster = *session->canvas()->display->image;
+    raster.setPixel(0, 0, Marker);
+    const QString logBefore = session->log();
+
+    ProgressDriver progress(cancel);
+    DialogDriver driver(DialogDriver::Open, path);
+    chooseData(&driver);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(progress.seen);
+    QVERIFY(progress.modal);
+    QCOMPARE(progress.title, QStringLiteral("Open CSV File"));
+    QVERIFY2(progress.label.contains(QStringLiteral("long.csv")), qPrintable(progress.label));
+    QCOMPARE(session->log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
+    if (cancel) {
+        QVERIFY(session->canvas()->displayObjects.isEmpty());
+        QCOMPARE(raster.pixel(0, 0), Marker);
+    } else {
+        QCOMPARE(session->canvas()->displayObjects.size(), 1);
+        QCOMPARE(static_cast<PointData *>(session->canvas()->displayObjects.last())->points.size(), size_t(300000));
+        QVERIFY(raster.pixel(0, 0) != Marker);
+    }
 }
 
 QTEST_MAIN(TestDataLoad)

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/consoleplacement.h"
+#include "app/loadprogress.h"
 #include "console/consolewindow.h"
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
@@ -12,7 +13,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +50,7 @@ bool openRegularFile(const QString &path, QFile *file)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
+    , loadProgressDelay(LoadProgress::DefaultDelay)
 {
     ui->setupUi(this);
 
@@ -123,14 +128,25 @@ void MainWindow::actionDisplayObjectsData()
     if (!openRegularFile(path, &file))
         return;
     console->appendText(QStringLiteral("file opened\n"));
-    auto *data = new PointData;
-    CsvReader::read(&file, data);
+    auto data = std::make_unique<PointData>();
+    LoadProgress progress(this, QFileInfo(path).fileName(), loadProgressDelay);
+    const bool read = CsvReader::read(&file, data.get(), [&progress](qint64 bytesRead, qint64 bytesTotal) {
+        return progress.update(bytesRead, bytesTotal);
+    });
     file.close();
     console->appendText(QStringLiteral("file closed\n"));
+    // A cancelled load leaves the scene as it was.
+    if (!read)
+        return;
 
     DisplayWidget *canvas = ui->displayWidget;
-    canvas->displayObjects.append(data);
+    canvas->displayObjects.append(data.release());
     canvas->redraw();
+}
+
+void MainWindow::setLoadProgressDelay(int milliseconds)
+{
+    loadProgressDelay = milliseconds;
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *)

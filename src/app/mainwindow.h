@@ -16,6 +16,9 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // How long a load runs before its progress dialog shows, in milliseconds.
+    void setLoadProgressDelay(int milliseconds);
+
     ConsoleWindow *console = nullptr;
     Ui_MainWindow *ui;
 
@@ -30,12 +33,16 @@ public slots:
     void actionDisplayObjectsFactorMap(bool state);
     // Adds the family of parabolas (true) or removes every parabola (false), then redraws.
     void actionDisplayObjectsParabola(bool state);
-    // Asks for a CSV point file and adds its points as a new point set.
+    // Asks for a CSV point file and adds its points as a new point set; a
+    // long load shows its progress and can be cancelled, which adds nothing.
     void actionDisplayObjectsData();
 
 protected:
     // Swallows the keys the canvas leaves unhandled.
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int loadProgressDelay;
 };
 
 #endif // MAINWINDOW_H
