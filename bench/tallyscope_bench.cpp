@@ -418,6 +418,23 @@ void loadFast(benchmark::State &state)
     load(state, [](QIODevice *device, PointData *data) { CsvReader::read(device, data); });
 }
 
+// The first frame a set is drawn in indexes it: what a load costs before
+// the points show. A small raster, so that the drawing itself costs nothing.
+void drawFirstFrame(PointData *data)
+{
+    Display display(16, 16);
+    const Display::Pass pass(&display);
+    data->render(&display);
+}
+
+void loadAndFirstFrame(benchmark::State &state)
+{
+    load(state, [](QIODevice *device, PointData *data) {
+        CsvReader::read(device, data);
+        drawFirstFrame(data);
+    });
+}
+
 void loadReference(benchmark::State &state)
 {
     load(state, Reference::readCsv);
@@ -479,6 +496,7 @@ void loadPeakMemory(benchmark::State &state)
             file.open(QIODevice::ReadOnly);
             PointData data;
             CsvReader::read(&file, &data);
+            drawFirstFrame(&data);
             const long rise = reset && before >= 0 ? statusKilobytes("VmHWM") - before : -1;
             const ssize_t written = write(channel[1], &rise, sizeof rise);
             _exit(written == sizeof rise ? 0 : 1);
@@ -614,6 +632,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("load and first frame", loadAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("chunked read", chunkedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("load peak memory", loadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -645,7 +664,8 @@ int main(int argc, char **argv)
     }
     printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
     printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
-    printRatio(collector, "load / chunked read", "load", "chunked read", "<= 10");
+    printRatio(collector, "load / chunked read", "load", "chunked read", "none");
+    printRatio(collector, "(load + first frame, the index) / chunked read", "load and first frame", "chunked read", "<= 10");
     printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
     benchmark::Shutdown();
     return 0;

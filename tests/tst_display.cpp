@@ -991,7 +991,7 @@ void TestDisplay::plottingLeavesOtherImagesAlone()
 void TestDisplay::passDrawsLikePlainPlotting()
 {
     QRandomGenerator random(777);
-    for (int sequence = 0; sequence < 400; ++sequence) {
+    for (int sequence = 0; sequence < 2000; ++sequence) {
         const View view{random.bounded(1, 30), random.bounded(1, 30), random.bounded(1, 9), random.bounded(0, 2),
                         random.bounded(-20, 20), random.bounded(-20, 20)};
         Display plain(view.width, view.height);
@@ -1008,7 +1008,7 @@ void TestDisplay::passDrawsLikePlainPlotting()
             places.append(QPointF(random.bounded(-8, 40) / 4.0, random.bounded(-8, 40) / 4.0));
         const double perUnit = std::pow(10.0, view.resolution) * view.scale;
         const double runY = random.bounded(-4, 40) / perUnit;
-        for (int i = random.bounded(-3, 3), end = i + random.bounded(0, 8); i < end; ++i)
+        for (int i = random.bounded(-3, 3), end = i + random.bounded(0, 8); i < end; i += random.bounded(1, 3))
             places.append(QPointF((i + random.bounded(4) / 4.0) / perUnit, runY));
         std::optional<Display::Pass> pass;
         pass.emplace(&passed);

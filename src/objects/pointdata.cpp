@@ -51,26 +51,27 @@ void PointData::render(Display *display)
     PointBox visible;
     if (!display->visibleXRange(&visible.left, &visible.right) || !display->visibleYRange(&visible.bottom, &visible.top))
         return;
-    // Every point is the same opaque white, so the order they are plotted in
-    // changes no pixel.
-    const auto plot = [display](const DataPoint &p) { display->setPoint(p.x, p.y); };
-
     refreshIndex();
     const DataPoint *const data = points.data();
-    if (indexedSize > 0) {
-        const ViewSnapshot view = display->snapshot();
-        if (!groups.isFor(display->resolution, display->scale, indexedSize))
-            groups.build(data, indexedSize, index.bounds(), view, display->resolution, mostCellsFor(index.size()));
+    const std::size_t indexed = indexedSize;
+    const std::size_t size = points.size();
+    if (indexed > 0 && !groups.isFor(display->resolution, display->scale, indexed))
+        groups.build(data, indexed, index.bounds(), display->snapshot(), display->resolution, mostCellsFor(index.size()));
+    const ViewSnapshot view = display->snapshot();
+    // Every point is the same opaque white, so the order they are plotted in
+    // changes no pixel.
+    display->setPoints([&](auto plot) {
+        const auto plotPoint = [&plot](const DataPoint &p) { plot(p.x, p.y); };
         if (groups.any()) {
-            groups.draw(
-                view, visible, [display](float x, float y) { display->setPoint(x, y); },
-                [&](const PointBox &box) { index.visitPoints(data, intersection(box, visible), plot); });
-        } else {
-            index.visitPoints(data, visible, plot);
+            groups.draw(view, visible, plot, [&](const PointBox &box) {
+                index.visitPoints(data, intersection(box, visible), plotPoint);
+            });
+        } else if (indexed > 0) {
+            index.visitPoints(data, visible, plotPoint);
         }
-    }
-    for (std::size_t i = indexedSize; i < points.size(); ++i) {
-        if (visible.contains(data[i]))
-            plot(data[i]);
-    }
+        for (std::size_t i = indexed; i < size; ++i) {
+            if (visible.contains(data[i]))
+                plotPoint(data[i]);
+        }
+    });
 }

@@ -82,7 +82,7 @@ void Display::fill(int colour)
     image->fill(uint(colour));
 }
 
-void Display::holdBlock(double column, double row, QRgb colour)
+void Display::holdAnotherBlock(double column, double row, QRgb colour)
 {
     int left;
     int top;

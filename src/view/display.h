@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -55,6 +57,12 @@ public:
     void setPoint(float x, float y);
     // Plots the world point in the colour (r, g, b), each reduced to its low 8 bits.
     void setPoint(float x, float y, int r, int g, int b);
+    // Plots in white every point that points(plot) hands to plot(x, y), as
+    // that many setPoint calls would. Within a pass at scale 1 plot keeps the
+    // pass's target to itself, where the compiler can hold it in registers:
+    // points must do nothing to the display but hand it points.
+    template <typename Points>
+    void setPoints(Points points);
     // Whole world coordinates lying just outside the view on each side.
     void getScreenBounds(int *top, int *bottom, int *left, int *right) const;
     // World x of the centre pixel's block.
@@ -118,13 +126,16 @@ private:
     // Plots through the target: a single pixel at scale 1, else a block
     // clipped to the raster.
     static void plot(const Target &target, double x, double y, QRgb colour);
+    static void plotPixel(const Target &target, double x, double y, QRgb colour);
     static void plotBlock(const Target &target, double column, double row, QRgb colour);
     // The blocks anchored in row top from column first to column last.
     static void fillRun(const Target &target, int first, int last, int top, QRgb colour);
     void plot(float x, float y, QRgb colour);
     // Holds the block back in a pass: adds it to the run held, or writes the
-    // run unless the new block covers it, and holds the block.
+    // run unless the new block covers it, and holds the block. The common
+    // case, a block that extends the run, is decided inline.
     void holdBlock(double column, double row, QRgb colour);
+    void holdAnotherBlock(double column, double row, QRgb colour);
     void writeHeldBlock();
     // The raster's first scan line, detached from any copy of the image.
     uchar *writablePixels();
@@ -226,6 +237,23 @@ inline void Display::setPoint(float x, float y, int r, int g, int b)
     plot(x, y, 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF));
 }
 
+template <typename Points>
+inline void Display::setPoints(Points points)
+{
+    if (!passTarget) {
+        points([this](float x, float y) { setPoint(x, y); });
+        return;
+    }
+    const Target target = *passTarget;
+    if (target.onePixel) {
+        points([target](float x, float y) { plotPixel(target, double(x), double(y), 0xFFFFFFFFu); });
+    } else {
+        points([this, target](float x, float y) {
+            holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), 0xFFFFFFFFu);
+        });
+    }
+}
+
 inline double Display::powerOfTen() const
 {
     if (resolution != powerResolution) {
@@ -303,15 +331,33 @@ inline void Display::plot(float x, float y, QRgb colour)
     plot({snapshot(), scale == 1, line, stride}, double(x), double(y), colour);
 }
 
+inline void Display::holdBlock(double column, double row, QRgb colour)
+{
+    // An anchor in the run's row, within the run or one past its end.
+    if (held.any && colour == held.colour && row > double(held.top) - 1.0 && row < double(held.top) + 1.0
+        && column > double(held.first) - 1.0 && column < double(held.last) + 2.0) {
+        const auto left = qint64(column);
+        if (qint64(row) == held.top && left >= held.first && left <= qint64(held.last) + 1 && left <= INT_MAX) {
+            held.last = std::max(held.last, int(left));
+            return;
+        }
+    }
+    holdAnotherBlock(column, row, colour);
+}
+
 // The usual one-pixel block is mapped, tested and stored here, where the
 // caller's loop sees it.
 inline void Display::plot(const Target &target, double x, double y, QRgb colour)
 {
+    if (target.onePixel)
+        plotPixel(target, x, y, colour);
+    else
+        plotBlock(target, anchorColumn(x, target.view), anchorRow(y, target.view), colour);
+}
+
+inline void Display::plotPixel(const Target &target, double x, double y, QRgb colour)
+{
     const ViewSnapshot &view = target.view;
-    if (!target.onePixel) {
-        plotBlock(target, anchorColumn(x, view), anchorRow(y, view), colour);
-        return;
-    }
     const double column = anchorColumn<true>(x, view);
     const double row = anchorRow<true>(y, view);
     // Truncated toward zero, the pixel lies in columns 1 .. width - 1 and rows
