@@ -32,13 +32,15 @@ void FactorMap::render(Display *display)
     int left;
     int right;
     display->getScreenBounds(&top, &bottom, &left, &right);
-    for (int x = left; x < right; ++x) {
-        if (x == 0)
-            continue;
-        // y runs in 64 bits: near the top of the int range y + m would wrap
-        // back into the view and the column would never end.
-        const qint64 m = qAbs(qint64(x));
-        for (qint64 y = fixYOffsetAndSign(x, bottom); y <= top; y += m)
-            display->setPoint(float(x), float(y));
-    }
+    display->setPoints([&](auto plot) {
+        for (int x = left; x < right; ++x) {
+            if (x == 0)
+                continue;
+            // y runs in 64 bits: near the top of the int range y + m would
+            // wrap back into the view and the column would never end.
+            const qint64 m = qAbs(qint64(x));
+            for (qint64 y = fixYOffsetAndSign(x, bottom); y <= top; y += m)
+                plot(float(x), float(y));
+        }
+    });
 }

@@ -44,20 +44,20 @@ void Parabola::render(Display *display)
     // they do not wrap back into the view.
     const qint64 first = left;
     const qint64 last = std::max(left, right);
-    // Local copies: the fields would be read again after every store into the
-    // raster, which might alias them.
-    const int r = red;
-    const int g = green;
-    const int b = blue;
-    for (const ColumnRun &run : visibleRuns(a, this->b, c, first, last, lowest, highest)) {
-        // The value steps by a (2x + 1) + b from x to x + 1, and the step by 2a.
-        Int128 value = curveValue(a, this->b, c, run.from);
-        Int128 step = Int128(a) * (2 * Int128(run.from) + 1) + this->b;
-        const Int128 stepChange = 2 * Int128(a);
-        for (qint64 x = run.from; x < run.to; ++x) {
-            display->setPoint(float(x), float(qint64(value)), r, g, b);
-            value += step;
-            step += stepChange;
-        }
-    }
+    const auto runs = visibleRuns(a, b, c, first, last, lowest, highest);
+    display->setPoints(
+        [&](auto plot) {
+            for (const ColumnRun &run : runs) {
+                // The value steps by a (2x + 1) + b from x to x + 1, and the step by 2a.
+                Int128 value = curveValue(a, b, c, run.from);
+                Int128 step = Int128(a) * (2 * Int128(run.from) + 1) + b;
+                const Int128 stepChange = 2 * Int128(a);
+                for (qint64 x = run.from; x < run.to; ++x) {
+                    plot(float(x), float(qint64(value)));
+                    value += step;
+                    step += stepChange;
+                }
+            }
+        },
+        red, green, blue);
 }

@@ -57,12 +57,15 @@ public:
     void setPoint(float x, float y);
     // Plots the world point in the colour (r, g, b), each reduced to its low 8 bits.
     void setPoint(float x, float y, int r, int g, int b);
-    // Plots in white every point that points(plot) hands to plot(x, y), as
-    // that many setPoint calls would. Within a pass at scale 1 plot keeps the
-    // pass's target to itself, where the compiler can hold it in registers:
-    // points must do nothing to the display but hand it points.
+    // Plots in white, or in the colour (r, g, b), every point that
+    // points(plot) hands to plot(x, y), as that many setPoint calls would.
+    // Within a pass plot keeps the pass's target to itself, where the
+    // compiler can hold it in registers: points must do nothing to the
+    // display but hand it points.
     template <typename Points>
     void setPoints(Points points);
+    template <typename Points>
+    void setPoints(Points points, int r, int g, int b);
     // Whole world coordinates lying just outside the view on each side.
     void getScreenBounds(int *top, int *bottom, int *left, int *right) const;
     // World x of the centre pixel's block.
@@ -125,6 +128,10 @@ private:
     };
     // Plots through the target: a single pixel at scale 1, else a block
     // clipped to the raster.
+    // The opaque colour of the low 8 bits of r, g and b.
+    static QRgb colourOf(int r, int g, int b);
+    template <typename Points>
+    void plotEach(Points &points, QRgb colour);
     static void plot(const Target &target, double x, double y, QRgb colour);
     static void plotPixel(const Target &target, double x, double y, QRgb colour);
     static void plotBlock(const Target &target, double column, double row, QRgb colour);
@@ -234,24 +241,41 @@ inline void Display::setPoint(float x, float y)
 
 inline void Display::setPoint(float x, float y, int r, int g, int b)
 {
-    plot(x, y, 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF));
+    plot(x, y, colourOf(r, g, b));
 }
 
 template <typename Points>
 inline void Display::setPoints(Points points)
 {
+    plotEach(points, 0xFFFFFFFFu);
+}
+
+template <typename Points>
+inline void Display::setPoints(Points points, int r, int g, int b)
+{
+    plotEach(points, colourOf(r, g, b));
+}
+
+template <typename Points>
+inline void Display::plotEach(Points &points, QRgb colour)
+{
     if (!passTarget) {
-        points([this](float x, float y) { setPoint(x, y); });
+        points([this, colour](float x, float y) { plot(x, y, colour); });
         return;
     }
     const Target target = *passTarget;
     if (target.onePixel) {
-        points([target](float x, float y) { plotPixel(target, double(x), double(y), 0xFFFFFFFFu); });
+        points([target, colour](float x, float y) { plotPixel(target, double(x), double(y), colour); });
     } else {
-        points([this, target](float x, float y) {
-            holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), 0xFFFFFFFFu);
+        points([this, target, colour](float x, float y) {
+            holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
         });
     }
+}
+
+inline QRgb Display::colourOf(int r, int g, int b)
+{
+    return 0xFF000000u | (uint(r & 0xFF) << 16) | (uint(g & 0xFF) << 8) | uint(b & 0xFF);
 }
 
 inline double Display::powerOfTen() const
