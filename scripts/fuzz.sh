@@ -12,18 +12,20 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_csvreader fuzz_console fuzz_canvas)
+targets=(fuzz_csvreader fuzz_console fuzz_canvas fuzz_pointsets)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$jobs" --target "${targets[@]}"
 
 # Input length per target: a CSV file of a few kilobytes; a few dozen console
-# lines; a few dozen canvas events, each of which redraws the whole scene.
+# lines; a few dozen canvas events, each of which redraws the whole scene; a
+# point set's pattern and a dozen views.
 max_len() {
     case $1 in
         fuzz_csvreader) echo 4096 ;;
         fuzz_console) echo 1024 ;;
         fuzz_canvas) echo 512 ;;
+        fuzz_pointsets) echo 512 ;;
     esac
 }
 

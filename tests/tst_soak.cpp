@@ -148,11 +148,22 @@ private:
 void TestSoak::initTestCase()
 {
     QVERIFY(dir.isValid());
-    for (std::size_t i = 0; i < sizeof PointFiles / sizeof *PointFiles; ++i) {
+    QList<QByteArray> contents;
+    for (const char *text : PointFiles)
+        contents.append(text);
+    // A set large enough to be indexed by place and gathered by block, its
+    // points in no order, many to a pixel around the origin.
+    QByteArray crowd;
+    for (int i = 0; i < 6000; ++i) {
+        crowd.append(QByteArray::number((i * 7919) % 60 - 30)).append('/').append(QByteArray::number(1 + i % 7));
+        crowd.append(',').append(QByteArray::number((qint64(i) * 104729) % 40 - 20)).append("/3\n");
+    }
+    contents.append(crowd);
+    for (int i = 0; i < contents.size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("points%1.csv").arg(i));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(PointFiles[i]);
+        file.write(contents.at(i));
         file.close();
         QVERIFY(file.open(QIODevice::ReadOnly));
         PointData expected;
