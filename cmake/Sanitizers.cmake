@@ -5,9 +5,13 @@
 #                        UndefinedBehaviorSanitizer; every report is fatal.
 #   TALLYSCOPE_FUZZ      the libFuzzer targets in fuzz/ (clang only); turns the
 #                        sanitizers on and instruments all code for coverage.
+#   TALLYSCOPE_TSAN      ThreadSanitizer, for the code that runs worker threads;
+#                        it cannot go with AddressSanitizer, so it is a build of
+#                        its own.
 
 option(TALLYSCOPE_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TALLYSCOPE_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+option(TALLYSCOPE_TSAN "Build every target with ThreadSanitizer" OFF)
 
 if(TALLYSCOPE_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -29,6 +33,15 @@ if(TALLYSCOPE_SANITIZE)
         -fno-optimize-sibling-calls)
     add_compile_options(${TALLYSCOPE_SANITIZER_FLAGS})
     add_link_options(${TALLYSCOPE_SANITIZER_FLAGS})
+endif()
+
+if(TALLYSCOPE_TSAN)
+    if(TALLYSCOPE_SANITIZE)
+        message(FATAL_ERROR "TALLYSCOPE_TSAN and TALLYSCOPE_SANITIZE exclude each other: one sanitizer runtime per build")
+    endif()
+    set(TALLYSCOPE_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${TALLYSCOPE_TSAN_FLAGS})
+    add_link_options(${TALLYSCOPE_TSAN_FLAGS})
 endif()
 
 if(TALLYSCOPE_FUZZ)

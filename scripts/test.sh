@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the unit and
-# end-to-end suites, the suite again under the sanitizers, and bounded fuzz runs.
+# end-to-end suites, the suite again under the sanitizers, the tests of the
+# threaded code under ThreadSanitizer, and bounded fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +17,5 @@ scripts/deps.sh "${packages[@]}"
 scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 900)
 scripts/sanitize.sh
+scripts/tsan.sh
 scripts/fuzz.sh

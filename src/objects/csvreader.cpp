@@ -187,11 +187,13 @@ struct alignas(CacheLine) Piece
     std::vector<DataPoint> points;
 };
 
-// A buffer of bytes read from the device, and its pieces.
+// A buffer of bytes read from the device, its pieces, and the points of the
+// lines that run from it into the next batch.
 struct Batch
 {
     QByteArray bytes;
     Piece pieces[PieceCount];
+    std::vector<DataPoint> after;
 };
 
 // Splits [p, end) into the pieces of the batch, about equal in size; into
@@ -214,10 +216,10 @@ void splitBatch(Batch *batch, const char *p, const char *end, bool wholeLines)
 // The byte path of one read. The calling thread reads the device a chunk at
 // a time into the buffers of two batches in turn, and while the workers take
 // the whole lines of one batch, in pieces cut at line feeds, it reads the
-// next. Each batch's points come in while the workers take the batch after
-// it; this thread appends them in file order, and between them the points
-// of the lines that run from one batch into the next, which it reads itself.
-// The progress is told after each chunk.
+// next. It reads the lines that run from one batch into the next itself.
+// Each batch's points, those of its pieces and then those of the line that
+// runs on from it, are appended in file order by a task of the round that
+// reads the batch after it. The progress is told after each chunk.
 class ChunkLoop
 {
 public:
@@ -283,6 +285,7 @@ public:
         bool going = true;
         for (int b = 0;; b ^= 1) {
             Batch &batch = batches[b];
+            Batch &before = batches[b ^ 1];
             const qint64 n = readBatch(&batch, true, &going);
             if (!going) {
                 waitForWorkers();
@@ -291,7 +294,8 @@ public:
             if (n == 0) {
                 lines.finish();
                 waitForWorkers();
-                appendPoints(points, &batches[b ^ 1], &edge);
+                before.after.swap(edge);
+                appendPoints(points, &before);
                 return true;
             }
             const char *p = batch.bytes.constData();
@@ -306,19 +310,27 @@ public:
             // Up to the last line feed every line is whole, and every scan ends at a line feed.
             const char *lastNewline = findLastByte(p, size_t(end - p), '\n');
             const char *linesEnd = lastNewline ? lastNewline + 1 : p;
-            const bool parallel = linesEnd - p >= ParallelMinimum;
             waitForWorkers();
-            if (parallel) {
+            // The points of the lines that ran on from the batch before into
+            // this one go after that batch's own.
+            before.after.swap(edge);
+            if (linesEnd - p >= ParallelMinimum) {
                 splitBatch(&batch, p, linesEnd, true);
-                workers().start(PieceCount, [&batch](int i) {
-                    Piece &piece = batch.pieces[i];
+                // The first task appends the points of the batch before, so
+                // that the workers, not this thread, take the faults of the
+                // pages they fill; the others read this batch.
+                workers().start(PieceCount + 1, [points, &batch, &before](int i) {
+                    if (i == 0) {
+                        appendPoints(points, &before);
+                        return;
+                    }
+                    Piece &piece = batch.pieces[i - 1];
                     addCompleteLines(piece.begin, piece.end, &piece.points);
                 });
-            }
-            // The points of the batch before and of the line that ran on from it into this one.
-            appendPoints(points, &batches[b ^ 1], &edge);
-            if (!parallel)
+            } else {
+                appendPoints(points, &before);
                 addCompleteLines(p, linesEnd, points);
+            }
             // The start of a line that goes on in the next batch.
             lines.add(linesEnd, end);
         }
@@ -390,12 +402,13 @@ private:
         }
     }
 
-    // The points the workers have read from the batch, then those of the edge.
-    static void appendPoints(std::vector<DataPoint> *points, Batch *batch, std::vector<DataPoint> *edge)
+    // The points the workers have read from the batch, then those of the
+    // lines that run from it into the next.
+    static void appendPoints(std::vector<DataPoint> *points, Batch *batch)
     {
         for (Piece &piece : batch->pieces)
             moveTo(points, &piece.points);
-        moveTo(points, edge);
+        moveTo(points, &batch->after);
     }
 
     static void moveTo(std::vector<DataPoint> *points, std::vector<DataPoint> *part)
