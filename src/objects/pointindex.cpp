@@ -20,12 +20,12 @@ constexpr std::size_t CrowdedCell = 16 * PointsPerCell;
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr PointBox NoBox = {Infinity, -Infinity, Infinity, -Infinity};
 
-bool isFinite(const DataPoint &p)
+inline bool isFinite(const DataPoint &p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-void extend(PointBox *box, const DataPoint &p)
+inline void extend(PointBox *box, const DataPoint &p)
 {
     box->left = std::min(box->left, p.x);
     box->right = std::max(box->right, p.x);
@@ -33,7 +33,7 @@ void extend(PointBox *box, const DataPoint &p)
     box->top = std::max(box->top, p.y);
 }
 
-void extend(PointBox *box, const PointBox &other)
+inline void extend(PointBox *box, const PointBox &other)
 {
     box->left = std::min(box->left, other.left);
     box->right = std::max(box->right, other.right);
