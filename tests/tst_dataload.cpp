@@ -429,7 +429,7 @@ void TestDataLoad::longLoadShowsProgress()
 
     QVERIFY(progress.seen);
     QVERIFY(progress.modal);
-    QCOMPARE(progress.title, QStringLiteral("Open CSV File"));
+    QCOMPARE(progress.title, QStringLiteral("Reading CSV File"));
     QVERIFY2(progress.label.contains(QStringLiteral("long.csv")), qPrintable(progress.label));
     QCOMPARE(session->log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
     if (cancel) {

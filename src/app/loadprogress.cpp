@@ -28,7 +28,7 @@ bool LoadProgress::update(qint64 bytesRead, qint64 bytesTotal)
         if (clock.elapsed() < delay)
             return true;
         dialog = std::make_unique<QProgressDialog>(parent);
-        dialog->setWindowTitle(QProgressDialog::tr("Open CSV File"));
+        dialog->setWindowTitle(QProgressDialog::tr("Reading CSV File"));
         // Nothing else takes input while the points are read: the scene and
         // the console stay as they are until the load has ended.
         dialog->setWindowModality(Qt::ApplicationModal);
