@@ -13,6 +13,7 @@ constexpr float Infinity = std::numeric_limits<float>::infinity();
 
 void BlockGroups::clear()
 {
+    groupedCount = std::numeric_limits<std::size_t>::max();
     std::vector<quint64>().swap(occupied);
     std::vector<float>().swap(columnLeast);
     std::vector<float>().swap(columnGreatest);
@@ -38,7 +39,10 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
     const double width = std::floor(columnProduct(bounds.right, view)) - left + 1.0;
     const double height = std::ceil(rowProduct(bounds.top, view)) - bottom + 1.0;
     // Products beyond double (a resolution past its range) span no grid.
-    if (!(width >= 1.0 && height >= 1.0 && width * height <= double(mostCells) && width + height <= double(mostCells)))
+    // The columns and rows are bounded too, as each part keeps its own
+    // ranges of the columns.
+    if (!(width >= 1.0 && height >= 1.0 && width * height <= double(mostCells)
+          && width + height <= double(mostCells) / 8.0))
         return;
     columns = std::size_t(width);
     rows = std::size_t(height);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 // The points of a set gathered by the block each lands in at one zoom, one
@@ -30,7 +31,7 @@ class BlockGroups
 {
 public:
     // Whether the groups were gathered (or found too many to gather) for this
-    // zoom and this many points.
+    // zoom and this many points; never after clear().
     bool isFor(int resolution, int scale, std::size_t count) const
     {
         return resolution == groupResolution && scale == groupScale && count == groupedCount;
@@ -39,7 +40,8 @@ public:
     bool any() const { return columns > 0; }
     // Gathers the finite points among points [0, count), which lie in bounds,
     // at the zoom of the view, when the grid would have at most mostCells
-    // cells; else holds none.
+    // cells and its columns and rows together an eighth of that; else holds
+    // none.
     void build(const DataPoint *points, std::size_t count, const PointBox &bounds, const ViewSnapshot &view,
                int resolution, std::size_t mostCells);
     // Drops the groups and their memory.
@@ -63,7 +65,7 @@ private:
 
     int groupResolution = 0;
     int groupScale = 0;
-    std::size_t groupedCount = 0;
+    std::size_t groupedCount = std::numeric_limits<std::size_t>::max();
     // The floor of u of the first grid column and the ceiling of v of the first row.
     double left = 0.0;
     double bottom = 0.0;

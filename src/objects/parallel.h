@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -16,17 +17,38 @@ inline int partsFor(std::size_t size, std::size_t leastPerPart = std::size_t(1) 
 
 // Runs work(part) for every part in 0 .. parts - 1, part 0 on the calling
 // thread and each other one on a thread of its own, and returns when all
-// are done: no thread outlives the call.
+// are done: no thread outlives the call. A part whose thread cannot be
+// started runs on the calling thread; the first exception a part throws is
+// thrown again once every part has ended.
 template <typename Work>
 void runInParts(int parts, Work work)
 {
+    std::vector<std::exception_ptr> failures(std::size_t(std::max(parts, 1)));
+    const auto guarded = [&work, &failures](int part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[std::size_t(part)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
-    threads.reserve(std::size_t(std::max(parts - 1, 0)));
-    for (int part = 1; part < parts; ++part)
-        threads.emplace_back([&work, part] { work(part); });
-    work(0);
+    int next = 1;
+    try {
+        threads.reserve(std::size_t(std::max(parts - 1, 0)));
+        for (; next < parts; ++next)
+            threads.emplace_back(guarded, next);
+    } catch (...) {
+        // No more threads: the parts left run here.
+    }
+    for (int part = next; part < parts; ++part)
+        guarded(part);
+    guarded(0);
     for (std::thread &thread : threads)
         thread.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 // The start of part k of parts equal parts of [0, size).

@@ -9,11 +9,12 @@ namespace {
 // Sets smaller than this are walked point by point: an index would not pay.
 constexpr std::size_t SmallestIndexedSet = 4096;
 
-// The most cells of the block grid of a zoom: one bit each, and no more
-// than twice as many as there are points.
+// The most cells of the block grid of a zoom: gathering pays where the
+// points crowd four or more to a cell on average, and the grid then takes a
+// bit a cell and two floats a column and a row.
 std::size_t mostCellsFor(std::size_t points)
 {
-    return std::min(2 * points, std::size_t(256) << 20);
+    return std::min(points / 4, std::size_t(256) << 20);
 }
 
 PointBox intersection(const PointBox &a, const PointBox &b)

@@ -72,7 +72,7 @@ private:
     };
 
     // How many points ahead a cell's reads are asked for.
-    static constexpr quint32 ReadAhead = 16;
+    static constexpr std::size_t ReadAhead = 16;
 
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     void refine(const DataPoint *points, std::size_t cell);
@@ -112,11 +112,12 @@ void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const Poin
             }
             // The points of a cell lie all over the set: their reads are
             // asked for well ahead, so that they wait for memory together.
-            for (quint32 k = c.begin; k != std::min(c.end, c.begin + ReadAhead); ++k)
+            const std::size_t end = c.end;
+            for (std::size_t k = c.begin; k < std::min(end, std::size_t(c.begin) + ReadAhead); ++k)
                 prefetch(points + order[k]);
             const bool all = box.contains(c.bounds);
-            for (quint32 k = c.begin; k != c.end; ++k) {
-                if (k + ReadAhead < c.end)
+            for (std::size_t k = c.begin; k != end; ++k) {
+                if (k + ReadAhead < end)
                     prefetch(points + order[k + ReadAhead]);
                 const DataPoint &p = points[order[k]];
                 if (all || box.contains(p))

@@ -92,18 +92,11 @@ void Display::holdAnotherBlock(double column, double row, QRgb colour)
     const ViewSnapshot &view = passTarget->view;
     if (double(left) + view.scale <= 1.0 || left >= view.width || double(top) + view.scale <= 1.0 || top >= view.height)
         return;
-    if (held.any && top == held.top) {
-        // A block of the run's colour next to it or inside it adds no pixel
-        // the run does not cover.
-        if (colour == held.colour && qint64(left) >= qint64(held.first) && qint64(left) <= qint64(held.last) + 1) {
-            held.last = std::max(held.last, left);
-            return;
-        }
-        // A block over the one block held covers all of it.
-        if (held.first == held.last && left == held.first) {
-            held.colour = colour;
-            return;
-        }
+    // (A block of the run's colour that extends it was taken inline.) A
+    // block over the one block held covers all of it.
+    if (held.any && top == held.top && held.first == held.last && left == held.first) {
+        held.colour = colour;
+        return;
     }
     writeHeldBlock();
     held = {true, left, left, top, colour};

@@ -271,6 +271,8 @@ inline void Display::plotEach(Points &points, QRgb colour)
             holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
         });
     }
+    // The copy is only right while the pass's target stays as it was.
+    Q_ASSERT(passTarget && passTarget->pixels == target.pixels);
 }
 
 inline QRgb Display::colourOf(int r, int g, int b)
@@ -357,7 +359,9 @@ inline void Display::plot(float x, float y, QRgb colour)
 
 inline void Display::holdBlock(double column, double row, QRgb colour)
 {
-    // An anchor in the run's row, within the run or one past its end.
+    // A block of the run's colour within the run or one past its end adds
+    // no pixel the run does not cover, once the run takes it in: an anchor
+    // in the run's row from its first column to one past its last.
     if (held.any && colour == held.colour && row > double(held.top) - 1.0 && row < double(held.top) + 1.0
         && column > double(held.first) - 1.0 && column < double(held.last) + 2.0) {
         const auto left = qint64(column);

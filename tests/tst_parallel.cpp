@@ -1,0 +1,79 @@
+#include "objects/parallel.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+class TestParallel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void partsCoverTheWork_data();
+    void partsCoverTheWork();
+    void failureComesBackAfterEveryPart_data();
+    void failureComesBackAfterEveryPart();
+};
+
+void TestParallel::partsCoverTheWork_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("parts");
+
+    QTest::newRow("one part") << 10 << 1;
+    QTest::newRow("more parts than items") << 3 << 5;
+    QTest::newRow("parts that do not divide the size") << 1001 << 7;
+}
+
+// The parts' ranges follow one another from 0 to the size, and every part runs once.
+void TestParallel::partsCoverTheWork()
+{
+    QFETCH(int, size);
+    QFETCH(int, parts);
+
+    std::vector<int> runs(std::size_t(size), 0);
+    runInParts(parts, [&](int part) {
+        for (std::size_t i = partStart(std::size_t(size), parts, part); i < partStart(std::size_t(size), parts, part + 1); ++i)
+            ++runs[i];
+    });
+    QCOMPARE(partStart(std::size_t(size), parts, 0), std::size_t(0));
+    QCOMPARE(partStart(std::size_t(size), parts, parts), std::size_t(size));
+    QCOMPARE(std::count(runs.begin(), runs.end(), 1), std::ptrdiff_t(size));
+}
+
+void TestParallel::failureComesBackAfterEveryPart_data()
+{
+    QTest::addColumn<int>("failing");
+
+    QTest::newRow("the calling thread's part") << 0;
+    QTest::newRow("a thread's part") << 1;
+    QTest::newRow("the last part") << 3;
+}
+
+// A part that throws does not end the program: the other parts run to their
+// end, and the exception reaches the caller once all threads are joined.
+void TestParallel::failureComesBackAfterEveryPart()
+{
+    QFETCH(int, failing);
+
+    std::atomic<int> finished{0};
+    bool thrown = false;
+    try {
+        runInParts(4, [&](int part) {
+            if (part == failing)
+                throw std::runtime_error("part failed");
+            ++finished;
+        });
+    } catch (const std::runtime_error &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    QCOMPARE(finished.load(), 3);
+}
+
+QTEST_APPLESS_MAIN(TestParallel)
+
+#include "tst_parallel.moc"
