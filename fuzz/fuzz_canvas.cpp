@@ -6,6 +6,7 @@
 // sane: scale at least 1, resolution at least 0, the raster as large as the
 // canvas. Anything else, a crash or undefined behaviour, aborts.
 
+#include "fuzzbytes.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
@@ -28,27 +29,6 @@ char *qtArgv[] = {qtName, nullptr};
 
 // The largest canvas side a resize asks for.
 constexpr int MaxSide = 2000;
-
-// The bytes of the input, read front to back; past the end every byte is 0.
-class Bytes
-{
-public:
-    Bytes(const uint8_t *data, size_t size)
-        : data(data)
-        , size(size)
-    {
-    }
-
-    bool atEnd() const { return position >= size; }
-    unsigned next() { return position < size ? data[position++] : 0; }
-    unsigned next16() { return next() | next() << 8; }
-    quint32 next32() { return next16() | quint32(next16()) << 16; }
-
-private:
-    const uint8_t *data;
-    size_t size;
-    size_t position = 0;
-};
 
 // The keys the canvas acts on, so that most key presses do something.
 const Qt::Key boundKeys[] = {Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,    Qt::Key_Down,

@@ -6,6 +6,7 @@
 // scale, resolution and offsets, some of them panned by a pixel from the
 // last. Any pixel that differs aborts.
 
+#include "fuzzbytes.h"
 #include "objects/pointdata.h"
 #include "view/display.h"
 #include "view/saturate.h"
@@ -18,25 +19,6 @@
 #include <vector>
 
 namespace {
-
-class Bytes
-{
-public:
-    Bytes(const uint8_t *data, size_t size)
-        : data(data)
-        , size(size)
-    {
-    }
-
-    bool atEnd() const { return position >= size; }
-    unsigned next() { return position < size ? data[position++] : 0; }
-    quint32 next32() { return next() | next() << 8 | next() << 16 | quint32(next()) << 24; }
-
-private:
-    const uint8_t *data;
-    size_t size;
-    size_t position = 0;
-};
 
 // The smallest set the drawing indexes, and a little more.
 constexpr size_t SetSize = 5000;
