@@ -36,6 +36,8 @@ bool LoadProgress::update(qint64 bytesRead, qint64 bytesTotal)
         dialog->setAutoClose(false);
         dialog->setMinimumDuration(0);
         dialog->setRange(0, bytesTotal > 0 ? Steps : 0);
+        // Wide enough for its title on the frame and a long file name.
+        dialog->setMinimumWidth(dialog->fontMetrics().averageCharWidth() * 48);
         dialog->show();
     }
     const QLocale locale;
