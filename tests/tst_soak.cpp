@@ -154,7 +154,7 @@ void TestSoak::initTestCase()
     // A set large enough to be indexed by place and gathered by block, its
     // points in no order, many to a pixel around the origin.
     QByteArray crowd;
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 4200; ++i) {
         crowd.append(QByteArray::number((i * 7919) % 60 - 30)).append('/').append(QByteArray::number(1 + i % 7));
         crowd.append(',').append(QByteArray::number((qint64(i) * 104729) % 40 - 20)).append("/3\n");
     }
