@@ -75,6 +75,21 @@ QByteArray randomField(QRandomGenerator &random)
     return field;
 }
 
+// A line without its end: now and then a comment, up to three random fields.
+QByteArray randomLine(QRandomGenerator &random)
+{
+    QByteArray line;
+    if (random.bounded(10) == 0)
+        line += '#';
+    const int fields = random.bounded(0, 4);
+    for (int f = 0; f < fields; ++f) {
+        if (f > 0)
+            line += ',';
+        line += randomField(random);
+    }
+    return line;
+}
+
 } // namespace
 
 class TestCsvEquivalence : public QObject
@@ -156,14 +171,7 @@ void TestCsvEquivalence::randomFiles()
         QByteArray bytes;
         const int lines = random.bounded(0, 12);
         for (int i = 0; i < lines; ++i) {
-            if (random.bounded(10) == 0)
-                bytes += '#';
-            const int fields = random.bounded(0, 4);
-            for (int f = 0; f < fields; ++f) {
-                if (f > 0)
-                    bytes += ',';
-                bytes += randomField(random);
-            }
+            bytes += randomLine(random);
             bytes += random.bounded(4) == 0 ? "\r\n" : "\n";
         }
         if (random.bounded(3) == 0)
@@ -405,14 +413,7 @@ void TestCsvEquivalence::randomLargeFiles()
         bytes.reserve(Batch + 2 * Chunk);
         while (bytes.size() < Batch + Chunk + Chunk / 2) {
             if (random.bounded(4) == 0) {
-                if (random.bounded(10) == 0)
-                    bytes += '#';
-                const int fields = random.bounded(0, 4);
-                for (int f = 0; f < fields; ++f) {
-                    if (f > 0)
-                        bytes += ',';
-                    bytes += randomField(random);
-                }
+                bytes += randomLine(random);
             } else {
                 bytes += QByteArray::number(random.bounded(-100000, 100000)) + '.' + QByteArray::number(random.bounded(1000))
                        + ',' + QByteArray::number(random.bounded(100000));

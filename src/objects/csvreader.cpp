@@ -113,11 +113,7 @@ ByteCounts countBytes(const char *p, const char *end)
 // points are stored. Only a hint; the kernel may ignore it.
 void adviseHugePagesForCapacity(std::vector<DataPoint> *points)
 {
-    constexpr quintptr HugePage = 2 << 20;
-    const auto begin = (reinterpret_cast<quintptr>(points->data() + points->size()) + HugePage - 1) & ~(HugePage - 1);
-    const auto end = reinterpret_cast<quintptr>(points->data() + points->capacity()) & ~(HugePage - 1);
-    if (end > begin)
-        adviseHugePages(reinterpret_cast<void *>(begin), end - begin);
+    adviseHugePagesWithin(points->data() + points->size(), (points->capacity() - points->size()) * sizeof(DataPoint));
 }
 
 // The first bytes of another device (all of them for a limit of -1), as a

@@ -56,9 +56,9 @@ void PointData::render(Display *display)
     const DataPoint *const data = points.data();
     const std::size_t indexed = indexedSize;
     const std::size_t size = points.size();
-    if (indexed > 0 && !groups.isFor(display->resolution, display->scale, indexed))
-        groups.build(data, indexed, index.bounds(), display->snapshot(), display->resolution, mostCellsFor(index.size()));
     const ViewSnapshot view = display->snapshot();
+    if (indexed > 0 && !groups.isFor(display->resolution, display->scale, indexed))
+        groups.build(data, indexed, index.bounds(), view, display->resolution, mostCellsFor(index.size()));
     // Every point is the same opaque white, so the order they are plotted in
     // changes no pixel.
     display->setPoints([&](auto plot) {
