@@ -9,10 +9,10 @@
 namespace {
 
 // The points a grid means each cell to hold.
-constexpr std::size_t PointsPerCell = 64;
+constexpr std::size_t PointsPerCell = 16;
 // The most cells of the grid over the whole set, and of the grid of a
 // crowded cell.
-constexpr std::size_t MostRootCells = std::size_t(1) << 20;
+constexpr std::size_t MostRootCells = std::size_t(1) << 23;
 constexpr std::size_t MostInnerCells = 4096;
 // A cell with more points than this gets a grid of its own.
 constexpr std::size_t CrowdedCell = 16 * PointsPerCell;
@@ -69,7 +69,7 @@ PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, s
     } else if (height > 0.0) {
         rows = wanted;
     }
-    return {double(box.left), double(box.bottom), width > 0.0 ? columns / width : 0.0,
+    return {box, double(box.left), double(box.bottom), width > 0.0 ? columns / width : 0.0,
             height > 0.0 ? rows / height : 0.0, columns, rows, firstCell};
 }
 
@@ -114,34 +114,25 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
         return std::size_t(root.row(p.y)) * std::size_t(root.columns) + std::size_t(root.column(p.x));
     };
     std::vector<std::vector<quint32>> next(std::size_t(parts), std::vector<quint32>(cellCount, 0));
-    {
-        std::vector<std::vector<PointBox>> cellBoxes(std::size_t(parts), std::vector<PointBox>(cellCount, NoBox));
-        runInParts(parts, [&](int part) {
-            quint32 *counts = next[std::size_t(part)].data();
-            PointBox *boxes = cellBoxes[std::size_t(part)].data();
-            for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
-                if (isFinite(points[i])) {
-                    const std::size_t c = cellOf(points[i]);
-                    ++counts[c];
-                    extend(&boxes[c], points[i]);
-                }
-            }
-        });
-        cells.resize(cellCount);
-        quint32 start = 0;
-        for (std::size_t c = 0; c < cellCount; ++c) {
-            Cell &cell = cells[c];
-            cell.begin = start;
-            cell.bounds = NoBox;
-            cell.grid = -1;
-            for (int part = 0; part < parts; ++part) {
-                const quint32 n = next[std::size_t(part)][c];
-                next[std::size_t(part)][c] = start;
-                start += n;
-                extend(&cell.bounds, cellBoxes[std::size_t(part)][c]);
-            }
-            cell.end = start;
+    runInParts(parts, [&](int part) {
+        quint32 *counts = next[std::size_t(part)].data();
+        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+            if (isFinite(points[i]))
+                ++counts[cellOf(points[i])];
         }
+    });
+    cells.resize(cellCount);
+    quint32 start = 0;
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        Cell &cell = cells[c];
+        cell.begin = start;
+        cell.grid = -1;
+        for (int part = 0; part < parts; ++part) {
+            const quint32 n = next[std::size_t(part)][c];
+            next[std::size_t(part)][c] = start;
+            start += n;
+        }
+        cell.end = start;
     }
     // The positions are read all over as views move: huge pages spare the
     // address translations (a hint only).
@@ -173,7 +164,10 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
         const std::size_t parent = pending.back();
         pending.pop_back();
         const Cell cell = cells[parent];
-        const Grid grid = gridOver(cell.bounds, cell.end - cell.begin, MostInnerCells, cells.size());
+        PointBox bounds = NoBox;
+        for (quint32 k = cell.begin; k != cell.end; ++k)
+            extend(&bounds, points[order[k]]);
+        const Grid grid = gridOver(bounds, cell.end - cell.begin, MostInnerCells, cells.size());
         const std::size_t cellCount = std::size_t(grid.columns) * std::size_t(grid.rows);
         // Points that all lie in one place cannot be told apart.
         if (cellCount < 2)
@@ -184,12 +178,8 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
         };
 
         std::vector<quint32> ends(cellCount, 0);
-        std::vector<PointBox> boxes(cellCount, NoBox);
-        for (quint32 k = cell.begin; k != cell.end; ++k) {
-            const std::size_t c = cellOf(order[k]);
-            ++ends[c];
-            extend(&boxes[c], points[order[k]]);
-        }
+        for (quint32 k = cell.begin; k != cell.end; ++k)
+            ++ends[cellOf(order[k])];
         std::vector<quint32> next(cellCount);
         quint32 start = cell.begin;
         for (std::size_t c = 0; c < cellCount; ++c) {
@@ -215,7 +205,7 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
         for (std::size_t c = 0; c < cellCount; ++c) {
             if (ends[c] - begin > CrowdedCell)
                 pending.push_back(cells.size());
-            cells.push_back({boxes[c], begin, ends[c], -1});
+            cells.push_back({begin, ends[c], -1});
             begin = ends[c];
         }
     }

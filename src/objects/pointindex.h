@@ -16,11 +16,11 @@
 // is NaN or infinite land on no raster and are left out.
 //
 // A grid over the bounding box of the points sorts their positions in the set
-// cell by cell; each cell knows the bounding box of its own points, and a
-// cell that holds many more than the grid meant it to (where the points
-// crowd together) has a grid of its own over its points. A rectangle is
-// answered from the cells it meets: all points of a cell inside it, the
-// points of the other cells one by one.
+// cell by cell, and a cell that holds many more than the grid meant it to
+// (where the points crowd together) has a grid of its own over its points.
+// A rectangle is answered from the cells whose columns and rows its edges
+// fall in: the cells between those edges hold only points inside it, and
+// the points of the cells on the edges are tested one by one.
 class PointIndex
 {
 public:
@@ -45,15 +45,19 @@ public:
 private:
     struct Cell
     {
-        PointBox bounds;
         quint32 begin;
         quint32 end;
         // The grid of a crowded cell, or -1.
         qint32 grid;
     };
     // A columns x rows grid over a box, its cells in row order from firstCell.
+    // A point's column and row rise with its x and its y, so a point in a
+    // column right of the one that a box's left edge falls in lies right of
+    // that edge, and so on: the cells strictly between the columns and rows
+    // of a box's edges lie wholly inside it.
     struct Grid
     {
+        PointBox box;
         double left;
         double bottom;
         double columnsPerUnit;
@@ -66,19 +70,39 @@ private:
         int row(float y) const { return clampedCell((double(y) - bottom) * rowsPerUnit, rows); }
         static int clampedCell(double at, int count)
         {
-            // Monotone in the coordinate, so a range of coordinates is a range of cells.
+            // Monotone in the coordinate. (An infinite edge of a box over a
+            // grid of no width gives NaN, which takes the first cell, the one
+            // every point of that grid is in.)
             return !(at > 0.0) ? 0 : at >= double(count - 1) ? count - 1 : int(at);
         }
     };
 
-    // How many points ahead a cell's reads are asked for.
-    static constexpr std::size_t ReadAhead = 16;
+    // How many points ahead the reads are asked for.
+    static constexpr std::size_t ReadAhead = 32;
+    // Positions gathered from the cells before their points are read, so
+    // that the reads are asked for ahead across the ends of cells.
+    static constexpr std::size_t BatchSize = 512;
+
+    // The positions of points to visit: those of cells wholly inside the
+    // box apart from those that must be tested.
+    struct Batches
+    {
+        quint32 inside[BatchSize];
+        quint32 tested[BatchSize];
+        std::size_t insideCount = 0;
+        std::size_t testedCount = 0;
+    };
 
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     void refine(const DataPoint *points, std::size_t cell);
 
     template <typename Visit>
-    void visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, Visit &visit) const;
+    void visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, Batches &batches,
+                   Visit &visit) const;
+    // Visits the points at the positions, all of them or those in the box.
+    template <bool All, typename Visit>
+    static void visitBatch(const DataPoint *points, const quint32 *positions, std::size_t count,
+                           const PointBox &box, Visit &visit);
 
     // Positions in the set, cell by cell.
     std::vector<quint32> order;
@@ -90,40 +114,69 @@ private:
 template <typename Visit>
 void PointIndex::visitPoints(const DataPoint *points, const PointBox &box, Visit visit) const
 {
-    if (built() && box.left <= box.right && box.bottom <= box.top)
-        visitGrid(points, grids.front(), box, visit);
+    if (!built() || !(box.left <= box.right && box.bottom <= box.top))
+        return;
+    Batches batches;
+    visitGrid(points, grids.front(), box, batches, visit);
+    visitBatch<true>(points, batches.inside, batches.insideCount, box, visit);
+    visitBatch<false>(points, batches.tested, batches.testedCount, box, visit);
 }
 
 template <typename Visit>
-void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, Visit &visit) const
+void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, Batches &batches,
+                           Visit &visit) const
 {
+    if (!box.meets(grid.box))
+        return;
     const int firstColumn = grid.column(box.left);
     const int lastColumn = grid.column(box.right);
+    const int firstRow = grid.row(box.bottom);
     const int lastRow = grid.row(box.top);
-    for (int row = grid.row(box.bottom); row <= lastRow; ++row) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         const Cell *cell = cells.data() + grid.firstCell + std::size_t(row) * std::size_t(grid.columns);
+        const bool edgeRow = row == firstRow || row == lastRow;
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const Cell &c = cell[column];
-            if (c.begin == c.end || !box.meets(c.bounds))
+            if (c.begin == c.end)
                 continue;
-            if (c.grid >= 0 && !box.contains(c.bounds)) {
-                visitGrid(points, grids[std::size_t(c.grid)], box, visit);
+            const bool inside = !edgeRow && column != firstColumn && column != lastColumn;
+            if (c.grid >= 0 && !inside) {
+                visitGrid(points, grids[std::size_t(c.grid)], box, batches, visit);
                 continue;
             }
-            // The points of a cell lie all over the set: their reads are
-            // asked for well ahead, so that they wait for memory together.
-            const std::size_t end = c.end;
-            for (std::size_t k = c.begin; k < std::min(end, std::size_t(c.begin) + ReadAhead); ++k)
-                prefetch(points + order[k]);
-            const bool all = box.contains(c.bounds);
-            for (std::size_t k = c.begin; k != end; ++k) {
-                if (k + ReadAhead < end)
-                    prefetch(points + order[k + ReadAhead]);
-                const DataPoint &p = points[order[k]];
-                if (all || box.contains(p))
-                    visit(p);
+            quint32 *const batch = inside ? batches.inside : batches.tested;
+            std::size_t &count = inside ? batches.insideCount : batches.testedCount;
+            for (quint32 k = c.begin; k != c.end;) {
+                const std::size_t n = std::min<std::size_t>(c.end - k, BatchSize - count);
+                std::copy(order.data() + k, order.data() + k + n, batch + count);
+                k += quint32(n);
+                count += n;
+                if (count == BatchSize) {
+                    if (inside)
+                        visitBatch<true>(points, batch, count, box, visit);
+                    else
+                        visitBatch<false>(points, batch, count, box, visit);
+                    count = 0;
+                }
             }
         }
+    }
+}
+
+template <bool All, typename Visit>
+void PointIndex::visitBatch(const DataPoint *points, const quint32 *positions, std::size_t count,
+                            const PointBox &box, Visit &visit)
+{
+    // The points lie all over the set: their reads are asked for well
+    // ahead, so that they wait for memory together.
+    for (std::size_t k = 0; k < std::min(count, ReadAhead); ++k)
+        prefetch(points + positions[k]);
+    for (std::size_t k = 0; k != count; ++k) {
+        if (k + ReadAhead < count)
+            prefetch(points + positions[k + ReadAhead]);
+        const DataPoint &p = points[positions[k]];
+        if (All || box.contains(p))
+            visit(p);
     }
 }
 
