@@ -187,7 +187,7 @@ struct alignas(CacheLine) Piece
 // lines that run from it into the next batch.
 struct Batch
 {
-    QByteArray bytes;
+    std::vector<char, HugePageAllocator<char>> bytes;
     Piece pieces[PieceCount];
     std::vector<DataPoint> after;
 };
@@ -228,10 +228,10 @@ public:
         , done(done)
         , progress(progress)
     {
-        // Only the bytes read are touched, and the few after them that the
-        // field scan may read.
+        // Room for the bytes read and the few after them that the field scan
+        // may read.
         for (Batch &batch : batches)
-            batch.bytes = QByteArray(int(BatchSize) + ScanSlack, Qt::Uninitialized);
+            batch.bytes.resize(std::size_t(BatchSize) + ScanSlack);
     }
 
     // At most as many points as the bytes left of a seekable device can
@@ -252,7 +252,7 @@ public:
             addCounts(&counts);
             if (n == 0 || !going)
                 break;
-            const char *p = batch.bytes.constData();
+            const char *p = batch.bytes.data();
             if (n >= ParallelMinimum) {
                 splitBatch(&batch, p, p + n, false);
                 workers().start(PieceCount, [&batch](int i) {
@@ -294,7 +294,7 @@ public:
                 appendPoints(points, &before);
                 return true;
             }
-            const char *p = batch.bytes.constData();
+            const char *p = batch.bytes.data();
             const char *end = p + n;
             // The rest of a line begun in an earlier batch.
             if (!lines.atLineStart()) {

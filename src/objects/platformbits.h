@@ -4,15 +4,18 @@
 // The few things the program uses beyond standard C++, each behind a name of
 // its own so that another platform has one place to change: two byte
 // searches that glibc offers on Linux, the huge-page hint of the Linux
-// kernel, and a bit count, a prefetch and a 128-bit integer that GCC and
-// clang both know.
+// kernel and an allocator that gives it, and a bit count, a prefetch and a
+// 128-bit integer that GCC and clang both know.
 // The GNU declarations in <cstring> come with _GNU_SOURCE, which both
 // compilers define for C++ on Linux.
 
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -64,5 +67,66 @@ inline void adviseHugePagesWithin(const void *begin, std::size_t size)
     if (end > first)
         adviseHugePages(reinterpret_cast<void *>(first), end - first);
 }
+
+// An allocator for the large buffers that a load or an index fills once:
+// blocks of a huge page or more start on a huge-page boundary and are
+// advised to be backed by huge pages, so that their first touch faults in a
+// few large pages rather than many small ones, which on some virtual
+// machines cost several times the stores that fill them. Smaller blocks come
+// from the usual heap. Elements made without a value (by resize(n)) are left
+// uninitialised, as a buffer is, for the code that fills them.
+template <typename T>
+struct HugePageAllocator
+{
+    using value_type = T;
+    static constexpr std::size_t HugePage = 2 << 20;
+
+    HugePageAllocator() = default;
+    template <typename U>
+    HugePageAllocator(const HugePageAllocator<U> &)
+    {
+    }
+
+    T *allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < HugePage)
+            return static_cast<T *>(::operator new(bytes));
+        const std::size_t whole = (bytes + HugePage - 1) & ~(HugePage - 1);
+        void *block = std::aligned_alloc(HugePage, whole);
+        if (!block)
+            throw std::bad_alloc();
+        adviseHugePages(block, whole);
+        return static_cast<T *>(block);
+    }
+    template <typename U>
+    void construct(U *element)
+    {
+        ::new (static_cast<void *>(element)) U;
+    }
+    template <typename U, typename... Arguments>
+    void construct(U *element, Arguments &&...arguments)
+    {
+        ::new (static_cast<void *>(element)) U(std::forward<Arguments>(arguments)...);
+    }
+    void deallocate(T *block, std::size_t count)
+    {
+        if (count * sizeof(T) < HugePage)
+            ::operator delete(block);
+        else
+            std::free(block);
+    }
+
+    template <typename U>
+    bool operator==(const HugePageAllocator<U> &) const
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const HugePageAllocator<U> &) const
+    {
+        return false;
+    }
+};
 
 #endif // PLATFORMBITS_H

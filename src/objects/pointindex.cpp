@@ -45,9 +45,9 @@ inline void extend(PointBox *box, const PointBox &other)
 
 void PointIndex::clear()
 {
-    std::vector<quint32>().swap(order);
-    std::vector<Grid>().swap(grids);
-    std::vector<Cell>().swap(cells);
+    decltype(order)().swap(order);
+    decltype(grids)().swap(grids);
+    decltype(cells)().swap(cells);
     extent = {1.0f, 0.0f, 1.0f, 0.0f};
 }
 
@@ -113,7 +113,8 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
     const auto cellOf = [&root](const DataPoint &p) {
         return std::size_t(root.row(p.y)) * std::size_t(root.columns) + std::size_t(root.column(p.x));
     };
-    std::vector<std::vector<quint32>> next(std::size_t(parts), std::vector<quint32>(cellCount, 0));
+    using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
+    std::vector<Counts> next(std::size_t(parts), Counts(cellCount, 0));
     runInParts(parts, [&](int part) {
         quint32 *counts = next[std::size_t(part)].data();
         for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
@@ -134,10 +135,8 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
         }
         cell.end = start;
     }
-    // The positions are read all over as views move: huge pages spare the
-    // address translations (a hint only).
-    order.reserve(finite);
-    adviseHugePagesWithin(order.data(), finite * sizeof(quint32));
+    // The positions are read all over as views move: huge pages also spare
+    // the address translations.
     order.resize(finite);
     runInParts(parts, [&](int part) {
         quint32 *slot = next[std::size_t(part)].data();

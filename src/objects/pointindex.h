@@ -105,10 +105,10 @@ private:
                            const PointBox &box, Visit &visit);
 
     // Positions in the set, cell by cell.
-    std::vector<quint32> order;
+    std::vector<quint32, HugePageAllocator<quint32>> order;
     PointBox extent = {1.0f, 0.0f, 1.0f, 0.0f};
     std::vector<Grid> grids;
-    std::vector<Cell> cells;
+    std::vector<Cell, HugePageAllocator<Cell>> cells;
 };
 
 template <typename Visit>
