@@ -22,12 +22,20 @@ qint64 firstWhere(qint64 low, qint64 high, Predicate holds)
     return low;
 }
 
-// The search of firstWhereNear from a guess that was wrong: outward from it
-// in steps that double, then by bisection. Here says whether the predicate
-// holds at the guess.
+// The same, for a guess that is usually right: two evaluations confirm it,
+// and only a wrong guess is searched outward from in steps that double.
 template <typename Predicate>
-Q_NEVER_INLINE qint64 firstWhereFrom(qint64 low, qint64 high, qint64 start, bool here, Predicate holds)
+qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate holds)
 {
+    if (low > high)
+        return low;
+    const qint64 start = std::isnan(guess) ? low : qint64(qBound(double(low), std::ceil(guess), double(high)));
+    // Both evaluated at once: whether the guess is right, not how, is what
+    // the branch depends on.
+    const bool here = holds(start);
+    const bool before = (start > low) & holds(start - 1);
+    if (here & !before)
+        return start;
     qint64 known = start;
     if (here) {
         for (qint64 step = 1;; step *= 2) {
@@ -47,23 +55,6 @@ Q_NEVER_INLINE qint64 firstWhereFrom(qint64 low, qint64 high, qint64 start, bool
             return firstWhere(known + 1, probe - 1, holds);
         known = probe;
     }
-}
-
-// The same as firstWhere, for a guess that is usually right: two
-// evaluations confirm it, inline, and only a wrong guess is searched for.
-template <typename Predicate>
-inline qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate holds)
-{
-    if (low > high)
-        return low;
-    const qint64 start = std::isnan(guess) ? low : qint64(qBound(double(low), std::ceil(guess), double(high)));
-    // Both evaluated at once: whether the guess is right, not how, is what
-    // the branch depends on.
-    const bool here = holds(start);
-    const bool before = (start > low) & holds(start - 1);
-    if (Q_LIKELY(here & !before))
-        return start;
-    return firstWhereFrom(low, high, start, here, holds);
 }
 
 // The curve as sign * (a x^2 + b x + c) with a <= 0, and b >= 0 when a is 0:
