@@ -118,10 +118,8 @@ void adviseHugePagesForCapacity(std::vector<DataPoint> *points)
     adviseHugePagesWithin(points->data() + points->size(), (points->capacity() - points->size()) * sizeof(DataPoint));
 }
 
-// Room for count points, allocated once: a point takes a comma and a line
-// end, so the bytes of a file hold at most one for every two of them, and
-// room for that many costs only address space until the points fill it.
-// False when even the address space is refused.
+// Reserves room for count points; false when even the address space for
+// them is refused.
 bool reserveRoom(std::vector<DataPoint> *points, std::size_t count)
 {
     try {
@@ -253,9 +251,8 @@ public:
     }
 
     // At most as many points as the bytes left of a seekable device can
-    // give, counted so that the points are allocated once where there is
-    // not the address space for every point the bytes could hold: a point
-    // takes a line and a comma. The device goes back to where it was, and the bytes
+    // give, counted so that the points are allocated once: a point takes a
+    // line and a comma. The device goes back to where it was, and the bytes
     // told as read stay where they were. False when the progress stopped it.
     bool countPoints(qint64 *count)
     {
@@ -487,6 +484,10 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
     ChunkLoop loop(device, left, done, progress);
     std::vector<DataPoint> &points = data->points;
     if (left > 0) {
+        // A point takes a comma and a line end, so the bytes left hold at
+        // most one for every two of them. Room for that many costs only
+        // address space until the points fill it; where even that is
+        // refused, the points are counted first.
         if (!reserveRoom(&points, points.size() + size_t(left / 2 + 1))) {
             qint64 count = 0;
             if (!loop.countPoints(&count))

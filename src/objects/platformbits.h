@@ -49,6 +49,9 @@ inline void prefetch(const void *p)
 // values and a sum of a few of them.
 using Int128 = __int128;
 
+// The size of a huge page, on the processors that the kernel hint serves.
+constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+
 // Asks the kernel to back the size bytes at begin (on a page boundary) with
 // huge pages once they are touched. Only a hint: the kernel may ignore it,
 // and nothing else changes either way.
@@ -61,7 +64,7 @@ inline void adviseHugePages(void *begin, std::size_t size)
 // begin, wherever those start.
 inline void adviseHugePagesWithin(const void *begin, std::size_t size)
 {
-    constexpr quintptr HugePage = 2 << 20;
+    constexpr quintptr HugePage = HugePageSize;
     const auto first = (reinterpret_cast<quintptr>(begin) + HugePage - 1) & ~(HugePage - 1);
     const auto end = (reinterpret_cast<quintptr>(begin) + size) & ~(HugePage - 1);
     if (end > first)
@@ -79,7 +82,6 @@ template <typename T>
 struct HugePageAllocator
 {
     using value_type = T;
-    static constexpr std::size_t HugePage = 2 << 20;
 
     HugePageAllocator() = default;
     template <typename U>
@@ -90,10 +92,10 @@ struct HugePageAllocator
     T *allocate(std::size_t count)
     {
         const std::size_t bytes = count * sizeof(T);
-        if (bytes < HugePage)
+        if (bytes < HugePageSize)
             return static_cast<T *>(::operator new(bytes));
-        const std::size_t whole = (bytes + HugePage - 1) & ~(HugePage - 1);
-        void *block = std::aligned_alloc(HugePage, whole);
+        const std::size_t whole = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);
+        void *block = std::aligned_alloc(HugePageSize, whole);
         if (!block)
             throw std::bad_alloc();
         adviseHugePages(block, whole);
@@ -111,7 +113,7 @@ struct HugePageAllocator
     }
     void deallocate(T *block, std::size_t count)
     {
-        if (count * sizeof(T) < HugePage)
+        if (count * sizeof(T) < HugePageSize)
             ::operator delete(block);
         else
             std::free(block);
