@@ -4,6 +4,7 @@
 // show a point visited outside the view: the raster leaves it out.)
 
 #include "objects/pointindex.h"
+#include "testpoints.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-using Points = std::vector<DataPoint>;
-
-constexpr float Inf = std::numeric_limits<float>::infinity();
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-float uniform(QRandomGenerator &random, double low, double high)
-{
-    return float(low + (high - low) * random.generateDouble());
-}
 
 enum class Shape {
     Scattered,

@@ -3,6 +3,7 @@
 // and orders, on many random views.
 
 #include "objects/pointdata.h"
+#include "testpoints.h"
 #include "testview.h"
 #include "view/display.h"
 
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-using Points = std::vector<DataPoint>;
-
-constexpr float Inf = std::numeric_limits<float>::infinity();
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-float uniform(QRandomGenerator &random, double low, double high)
-{
-    return float(low + (high - low) * random.generateDouble());
-}
 
 // The sets, each made from its own seed.
 enum class Kind {

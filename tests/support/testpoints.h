@@ -1,11 +1,13 @@
 #ifndef TESTPOINTS_H
 #define TESTPOINTS_H
 
-// What the reader tests share about points: a point set as a value, exact
-// comparison that lets NaN match NaN, and a printable form.
+// What the tests share about points: a point set as a value, random
+// coordinates, exact comparison that lets NaN match NaN, and a printable
+// form.
 
 #include "objects/pointdata.h"
 
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,12 @@ using Points = std::vector<DataPoint>;
 
 constexpr float Inf = std::numeric_limits<float>::infinity();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// A float drawn evenly from [low, high).
+inline float uniform(QRandomGenerator &random, double low, double high)
+{
+    return float(low + (high - low) * random.generateDouble());
+}
 
 // Exact equality, except that NaN matches NaN. Infinities match only with the
 // same sign, and no tolerance is allowed: the reader stores what it computes.
