@@ -47,12 +47,8 @@ QByteArray lineAtByte(int at, const QByteArray &line)
 
 // How a file reaches the reader.
 enum class Source {
-    // A seekable device read as bytes, once, into room for every point its
-    // bytes could hold.
+    // A seekable device read as bytes: counted, then read.
     Seekable,
-    // A seekable device that says it holds far more bytes than there is
-    // address space for the points they could hold: counted, then read.
-    Oversized,
     // A sequential device read as bytes, handing out a piece at a time.
     Sequential,
     // A seekable device whose byte-order mark sends it through a text stream.
@@ -86,21 +82,12 @@ QByteArray utf16WithMark(const QByteArray &ascii)
     return bytes;
 }
 
-// A buffer that says it holds 2^62 bytes, more than a sparse file may: reads
-// end where its bytes do.
-class OversizedBuffer : public QBuffer
-{
-public:
-    static constexpr qint64 ClaimedSize = qint64(1) << 62;
-    qint64 size() const override { return ClaimedSize; }
-};
-
 // The bytes as a device of the given kind, open for reading.
 std::unique_ptr<QIODevice> device(Source source, const QByteArray &bytes)
 {
     if (source == Source::Sequential)
         return std::make_unique<PointReadings::TrickleDevice>(bytes, 300007);
-    auto buffer = source == Source::Oversized ? std::make_unique<OversizedBuffer>() : std::make_unique<QBuffer>();
+    auto buffer = std::make_unique<QBuffer>();
     buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
     return buffer;
@@ -214,7 +201,6 @@ void TestCsvReader::progress_data()
 
     const QByteArray lines = manyLines(200000);
     QTest::newRow("seekable file of several chunks") << Source::Seekable << lines;
-    QTest::newRow("file too large to make room for, counted first") << Source::Oversized << lines;
     QTest::newRow("byte-order mark and no last line feed")
         << Source::Seekable << "\xEF\xBB\xBF" + lines + "1,2";
     QTest::newRow("sequential device") << Source::Sequential << lines;
@@ -224,9 +210,9 @@ void TestCsvReader::progress_data()
 }
 
 // The progress comes on the calling thread, at least once a chunk and at
-// most once a chunk of each pass over the bytes (the bytes of a file too
-// large to make room for are read twice), rising to the total; a callback
-// that lets the read go on changes none of the points.
+// most once a chunk of each pass over the bytes (a seekable file's bytes are
+// read twice), rising to the total; a callback that lets the read go on
+// changes none of the points.
 void TestCsvReader::progress()
 {
     QFETCH(Source, source);
@@ -248,9 +234,9 @@ void TestCsvReader::progress()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     const qint64 size = content.size();
-    const qint64 total = source == Source::Sequential ? -1 : source == Source::Oversized ? OversizedBuffer::ClaimedSize : size;
+    const qint64 total = source == Source::Sequential ? -1 : size;
     const qint64 chunks = (size + ReadChunk - 1) / ReadChunk;
-    const qint64 passes = source == Source::Oversized ? 2 : 1;
+    const qint64 passes = source == Source::Seekable ? 2 : 1;
     QVERIFY2(qint64(calls.size()) >= chunks && qint64(calls.size()) <= passes * chunks,
              qPrintable(QStringLiteral("%1 calls for %2 chunks").arg(calls.size()).arg(chunks)));
     qint64 before = 0;
@@ -273,10 +259,7 @@ void TestCsvReader::stop_data()
     QTest::addColumn<qint64>("stopAt");
 
     const QByteArray lines = manyLines(300000);
-    QTest::newRow("seekable file, at once") << Source::Seekable << lines << qint64(0);
-    QTest::newRow("file too large to make room for, while its bytes are counted")
-        << Source::Oversized << lines << qint64(0);
-    QTest::newRow("file too large to make room for, halfway") << Source::Oversized << lines << qint64(lines.size() / 2);
+    QTest::newRow("seekable file, while its bytes are counted") << Source::Seekable << lines << qint64(0);
     QTest::newRow("seekable file, after the first chunk of points") << Source::Seekable << lines << qint64(1);
     QTest::newRow("seekable file, halfway") << Source::Seekable << lines << qint64(lines.size() / 2);
     QTest::newRow("sequential device, at once") << Source::Sequential << lines << qint64(0);

@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -116,20 +114,6 @@ ByteCounts countBytes(const char *p, const char *end)
 void adviseHugePagesForCapacity(std::vector<DataPoint> *points)
 {
     adviseHugePagesWithin(points->data() + points->size(), (points->capacity() - points->size()) * sizeof(DataPoint));
-}
-
-// Reserves room for count points; false when even the address space for
-// them is refused.
-bool reserveRoom(std::vector<DataPoint> *points, std::size_t count)
-{
-    try {
-        points->reserve(count);
-        return true;
-    } catch (const std::bad_alloc &) {
-        return false;
-    } catch (const std::length_error &) {
-        return false;
-    }
 }
 
 // The first bytes of another device (all of them for a limit of -1), as a
@@ -484,16 +468,10 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
     ChunkLoop loop(device, left, done, progress);
     std::vector<DataPoint> &points = data->points;
     if (left > 0) {
-        // A point takes a comma and a line end, so the bytes left hold at
-        // most one for every two of them. Room for that many costs only
-        // address space until the points fill it; where even that is
-        // refused, the points are counted first.
-        if (!reserveRoom(&points, points.size() + size_t(left / 2 + 1))) {
-            qint64 count = 0;
-            if (!loop.countPoints(&count))
-                return false;
-            points.reserve(points.size() + size_t(count));
-        }
+        qint64 count = 0;
+        if (!loop.countPoints(&count))
+            return false;
+        points.reserve(points.size() + size_t(count));
         adviseHugePagesForCapacity(&points);
     }
     return loop.addPoints(&points);

@@ -44,14 +44,13 @@ public:
     // no number, so that the field reads 0 wherever the character falls.
     // Of a device that is not sequential only the bytes it held when the
     // read began are read, so a file that grows meanwhile is read up to that
-    // end. The points of such a device are allocated once, with room for as
-    // many as its bytes could hold; where the address space for that is
-    // refused, it is read twice: its line feeds and commas are counted
-    // first, and meanwhile the bytes told as read stay at those before the
-    // first line. The progress is told once for every chunk of bytes taken
-    // from the device, and for the last bytes. Returns false when the
-    // progress callback stopped it (the points read so far stay appended;
-    // the caller discards them).
+    // end. Such a device is read twice: its line feeds and commas are
+    // counted first, so that the points are allocated once, and meanwhile
+    // the bytes told as read stay at those before the first line. The
+    // progress is told once for every chunk of bytes taken from the device,
+    // and for the last bytes. Returns false when the progress callback
+    // stopped it (the points read so far stay appended; the caller discards
+    // them).
     static bool read(QIODevice *device, PointData *data, const Progress &progress = {});
     // Appends the points of the text left in the stream to the point set.
     static void read(QTextStream *stream, PointData *data);
