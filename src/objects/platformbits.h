@@ -64,9 +64,8 @@ inline void adviseHugePages(void *begin, std::size_t size)
 // begin, wherever those start.
 inline void adviseHugePagesWithin(const void *begin, std::size_t size)
 {
-    constexpr quintptr HugePage = HugePageSize;
-    const auto first = (reinterpret_cast<quintptr>(begin) + HugePage - 1) & ~(HugePage - 1);
-    const auto end = (reinterpret_cast<quintptr>(begin) + size) & ~(HugePage - 1);
+    const auto first = (reinterpret_cast<quintptr>(begin) + HugePageSize - 1) & ~quintptr(HugePageSize - 1);
+    const auto end = (reinterpret_cast<quintptr>(begin) + size) & ~quintptr(HugePageSize - 1);
     if (end > first)
         adviseHugePages(reinterpret_cast<void *>(first), end - first);
 }

@@ -69,8 +69,7 @@ PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, s
     } else if (height > 0.0) {
         rows = wanted;
     }
-    return {box, double(box.left), double(box.bottom), width > 0.0 ? columns / width : 0.0,
-            height > 0.0 ? rows / height : 0.0, columns, rows, firstCell};
+    return {box, width > 0.0 ? columns / width : 0.0, height > 0.0 ? rows / height : 0.0, columns, rows, firstCell};
 }
 
 void PointIndex::build(const DataPoint *points, std::size_t count)

@@ -57,17 +57,16 @@ private:
     // of a box's edges lie wholly inside it.
     struct Grid
     {
+        // The box of the points the grid is over.
         PointBox box;
-        double left;
-        double bottom;
         double columnsPerUnit;
         double rowsPerUnit;
         int columns;
         int rows;
         std::size_t firstCell;
 
-        int column(float x) const { return clampedCell((double(x) - left) * columnsPerUnit, columns); }
-        int row(float y) const { return clampedCell((double(y) - bottom) * rowsPerUnit, rows); }
+        int column(float x) const { return clampedCell((double(x) - double(box.left)) * columnsPerUnit, columns); }
+        int row(float y) const { return clampedCell((double(y) - double(box.bottom)) * rowsPerUnit, rows); }
         static int clampedCell(double at, int count)
         {
             // Monotone in the coordinate. (An infinite edge of a box over a
