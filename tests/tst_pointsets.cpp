@@ -109,8 +109,13 @@ View randomView(QRandomGenerator &random, const Points &points)
     if (kind < 8) {
         const DataPoint &p = points[std::size_t(random.bounded(int(points.size())))];
         const double perUnit = std::pow(10.0, view.resolution) * view.scale;
-        const double column = random.bounded(-2, view.width + 2);
-        const double row = random.bounded(-2, view.height + 2);
+        // Often at an edge, where the blocks are cut and truncation toward
+        // zero parts from the floor.
+        const auto place = [&random](int size) {
+            return random.bounded(3) ? random.bounded(-2, size + 2) : random.bounded(2) ? random.bounded(-2, 3) : random.bounded(size - 2, size + 2);
+        };
+        const double column = place(view.width);
+        const double row = place(view.height);
         const auto offset = [](double v) { return int(qBound(double(INT_MIN), std::floor(v), double(INT_MAX))); };
         view.xOffset = std::isfinite(p.x) ? offset(double(p.x) * perUnit - column) : 0;
         view.yOffset = std::isfinite(p.y) ? offset(row + 1 - view.height + double(p.y) * perUnit) : 0;

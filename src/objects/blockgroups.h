@@ -4,6 +4,7 @@
 #include "objects/datapoint.h"
 #include "objects/platformbits.h"
 #include "view/display.h"
+#include "view/saturate.h"
 
 #include <cmath>
 #include <cstddef>
@@ -25,8 +26,9 @@
 // told by its least and its greatest x, and a frame tells it once for every
 // grid column and row in view. Where neither splits, every point of a cell
 // lands in the block of the column's least x and the row's least y, and one
-// plot draws the cell exactly. A grid column or row that is split is drawn
-// point by point.
+// block draws the cell exactly; the cells side by side in a row are then
+// written a run at a time. A grid column or row that is split is drawn point
+// by point.
 class BlockGroups
 {
 public:
@@ -48,11 +50,13 @@ public:
     void clear();
 
     // Draws the groups that may have a point in the box, at the view (of
-    // the zoom they were gathered at): plot(x, y) for each cell that is drawn
-    // with one point, pointsIn(box) for the bounding box of the points of
-    // each grid column or row that the view splits.
-    template <typename Plot, typename PointsIn>
-    void draw(const ViewSnapshot &view, const PointBox &box, Plot plot, PointsIn pointsIn);
+    // the zoom they were gathered at): run(row, first, last) for each run of
+    // cells side by side in a row that are drawn as the blocks anchored in
+    // raster row `row` from column first to column last, pointsIn(box) for
+    // the bounding box of the points of each grid column or row that is
+    // drawn point by point.
+    template <typename Run, typename PointsIn>
+    void draw(const ViewSnapshot &view, const PointBox &box, Run run, PointsIn pointsIn);
 
 private:
     // The products whose floor (for x) and ceiling (for y) number the grid's
@@ -84,8 +88,8 @@ private:
     std::vector<quint64> wholeColumns;
 };
 
-template <typename Plot, typename PointsIn>
-void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Plot plot, PointsIn pointsIn)
+template <typename Run, typename PointsIn>
+void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, PointsIn pointsIn)
 {
     if (columns == 0 || !(box.left <= box.right && box.bottom <= box.top))
         return;
@@ -99,6 +103,13 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Plot plot,
     const auto firstColumn = std::size_t(fromColumn);
     const auto lastColumn = std::size_t(toColumn);
 
+    // A grid column is drawn by runs where its points share one anchor
+    // column, the one it would have were the products truncated exactly:
+    // its own number plus the shift. (Near anchor 0, where truncation and
+    // floor part, and where rounding splits a column, it is not.) For the
+    // columns in view the grid's origin is a whole number well inside
+    // double, so the shift is exact.
+    const double shift = left - view.xOffset;
     const auto splits = [](double a, double b) { return !(std::trunc(a) == std::trunc(b)); };
     wholeColumns.assign(wordsPerRow, 0);
     for (std::size_t column = firstColumn; column <= lastColumn; ++column) {
@@ -106,25 +117,50 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Plot plot,
         const float greatest = columnGreatest[column];
         if (!(least <= greatest))
             continue;
-        if (splits(anchorColumn(double(least), view), anchorColumn(double(greatest), view)))
-            pointsIn(PointBox{least, greatest, box.bottom, box.top});
-        else
+        const double anchor = std::trunc(anchorColumn(double(least), view));
+        if (anchor == double(column) + shift && !splits(anchor, anchorColumn(double(greatest), view)))
             wholeColumns[column / 64] |= quint64(1) << (column % 64);
+        else
+            pointsIn(PointBox{least, greatest, box.bottom, box.top});
     }
+    // The runs of whole cells side by side in a row, across its words.
+    const auto anchorOf = [shift](std::size_t column) { return int(double(column) + shift); };
     for (auto row = std::size_t(fromRow); row <= std::size_t(toRow); ++row) {
         const float least = rowLeast[row];
         const float greatest = rowGreatest[row];
         if (!(least <= greatest))
             continue;
-        if (splits(anchorRow(double(least), view), anchorRow(double(greatest), view))) {
+        const double anchor = anchorRow(double(least), view);
+        int top;
+        if (splits(anchor, anchorRow(double(greatest), view)) || !truncateToInt(anchor, &top)) {
             pointsIn(PointBox{box.left, box.right, least, greatest});
             continue;
         }
         const quint64 *cells = occupied.data() + row * wordsPerRow;
+        bool open = false;
+        std::size_t runFirst = 0;
+        std::size_t runEnd = 0;
         for (std::size_t word = firstColumn / 64; word <= lastColumn / 64; ++word) {
-            for (quint64 bits = cells[word] & wholeColumns[word]; bits != 0; bits &= bits - 1)
-                plot(columnLeast[word * 64 + std::size_t(trailingZeroBits(bits))], least);
+            quint64 bits = cells[word] & wholeColumns[word];
+            while (bits != 0) {
+                const int from = trailingZeroBits(bits);
+                const quint64 rest = ~(bits >> from);
+                const int length = rest == 0 ? 64 - from : trailingZeroBits(rest);
+                const std::size_t first = word * 64 + std::size_t(from);
+                if (open && first == runEnd) {
+                    runEnd = first + std::size_t(length);
+                } else {
+                    if (open)
+                        run(top, anchorOf(runFirst), anchorOf(runEnd - 1));
+                    open = true;
+                    runFirst = first;
+                    runEnd = first + std::size_t(length);
+                }
+                bits = from + length >= 64 ? 0 : bits & (~quint64(0) << (from + length));
+            }
         }
+        if (open)
+            run(top, anchorOf(runFirst), anchorOf(runEnd - 1));
     }
 }
 

@@ -60,16 +60,20 @@ void PointData::render(Display *display)
     if (indexed > 0 && !groups.isFor(display->resolution, display->scale, indexed))
         groups.build(data, indexed, index.bounds(), view, display->resolution, mostCellsFor(index.size()));
     // Every point is the same opaque white, so the order they are plotted in
-    // changes no pixel.
+    // changes no pixel: the runs of gathered cells first, then the points of
+    // what the groups leave to be drawn one by one.
+    splitBoxes.clear();
+    if (groups.any()) {
+        display->setBlockRuns([&](auto run) {
+            groups.draw(view, visible, run, [&](const PointBox &box) { splitBoxes.push_back(intersection(box, visible)); });
+        });
+    } else if (indexed > 0) {
+        splitBoxes.push_back(visible);
+    }
     display->setPoints([&](auto plot) {
         const auto plotPoint = [&plot](const DataPoint &p) { plot(p.x, p.y); };
-        if (groups.any()) {
-            groups.draw(view, visible, plot, [&](const PointBox &box) {
-                index.visitPoints(data, intersection(box, visible), plotPoint);
-            });
-        } else if (indexed > 0) {
-            index.visitPoints(data, visible, plotPoint);
-        }
+        for (const PointBox &box : splitBoxes)
+            index.visitPoints(data, box, plotPoint);
         for (std::size_t i = indexed; i < size; ++i) {
             if (visible.contains(data[i]))
                 plotPoint(data[i]);

@@ -31,6 +31,8 @@ private:
 
     PointIndex index;
     BlockGroups groups;
+    // The boxes of the points a frame draws from the index, one by one.
+    std::vector<PointBox> splitBoxes;
     // The points as they were when indexed.
     const DataPoint *indexedData = nullptr;
     std::size_t indexedSize = 0;

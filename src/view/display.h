@@ -66,6 +66,13 @@ public:
     void setPoints(Points points);
     template <typename Points>
     void setPoints(Points points, int r, int g, int b);
+    // Plots in white every run of blocks that runs(run) hands to
+    // run(row, first, last): the blocks anchored in raster row `row` at each
+    // column from first to last, as setPoint calls for points with those
+    // anchors would, in a few wide stores. The same rule as for setPoints
+    // holds for runs.
+    template <typename Runs>
+    void setBlockRuns(Runs runs);
     // Whole world coordinates lying just outside the view on each side.
     void getScreenBounds(int *top, int *bottom, int *left, int *right) const;
     // World x of the centre pixel's block.
@@ -273,6 +280,15 @@ inline void Display::plotEach(Points &points, QRgb colour)
     }
     // The copy is only right while the pass's target stays as it was.
     Q_ASSERT(passTarget && passTarget->pixels == target.pixels);
+}
+
+template <typename Runs>
+inline void Display::setBlockRuns(Runs runs)
+{
+    // What is held back was plotted before the runs.
+    writeHeldBlock();
+    const Target target = passTarget ? *passTarget : Target{snapshot(), scale == 1, writablePixels(), stride};
+    runs([&target](int row, int first, int last) { fillRun(target, first, last, row, 0xFFFFFFFFu); });
 }
 
 inline QRgb Display::colourOf(int r, int g, int b)
