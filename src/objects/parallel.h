@@ -1,6 +1,8 @@
 #ifndef PARALLEL_H
 #define PARALLEL_H
 
+#include "objects/platformbits.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -25,6 +27,7 @@ void runInParts(int parts, Work work)
 {
     std::vector<std::exception_ptr> failures(std::size_t(std::max(parts, 1)));
     const auto guarded = [&work, &failures](int part) {
+        clearUpperVectorHalves();
         try {
             work(part);
         } catch (...) {

@@ -4,8 +4,9 @@
 // The few things the program uses beyond standard C++, each behind a name of
 // its own so that another platform has one place to change: two byte
 // searches that glibc offers on Linux, the huge-page hint of the Linux
-// kernel and an allocator that gives it, and a bit count, a prefetch and a
-// 128-bit integer that GCC and clang both know.
+// kernel and an allocator that gives it, a bit count, a prefetch and a
+// 128-bit integer that GCC and clang both know, and the clearing of the
+// x86 vector registers' upper halves.
 // The GNU declarations in <cstring> come with _GNU_SOURCE, which both
 // compilers define for C++ on Linux.
 
@@ -43,6 +44,21 @@ inline int trailingZeroBits(quint64 word)
 inline void prefetch(const void *p)
 {
     __builtin_prefetch(p);
+}
+
+// Clears the upper halves of the 256-bit vector registers, on processors
+// that have them. Library code that runs 256-bit instructions and returns
+// without clearing them (the raster fills of Qt's image code do) leaves
+// every later 128-bit instruction, the whole of this program's arithmetic,
+// waiting on those halves: several times slower until they are cleared.
+// So each stretch of hot work begins here, on every thread it runs on.
+inline void clearUpperVectorHalves()
+{
+#if defined(__x86_64__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        asm volatile("vzeroupper");
+#endif
 }
 
 // A signed integer of 128 bits, wide enough for the product of two 64-bit

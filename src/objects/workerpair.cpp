@@ -1,5 +1,7 @@
 #include "objects/workerpair.h"
 
+#include "objects/platformbits.h"
+
 #include <utility>
 
 WorkerPair::WorkerPair()
@@ -52,6 +54,7 @@ void WorkerPair::work()
         while (nextTask < taskCount) {
             const int i = nextTask++;
             lock.unlock();
+            clearUpperVectorHalves();
             task(i);
             lock.lock();
         }

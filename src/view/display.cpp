@@ -1,5 +1,6 @@
 #include "view/display.h"
 
+#include "objects/platformbits.h"
 #include "view/saturate.h"
 
 #include <algorithm>
@@ -65,6 +66,9 @@ Display::Pass::Pass(Display *display)
 {
     uchar *const pixels = display->writablePixels();
     target = {display->snapshot(), display->scale == 1, pixels, display->stride};
+    // The image code that ran before may have left the vector registers
+    // slow for the plotting.
+    clearUpperVectorHalves();
     display->passTarget = &target;
 }
 
@@ -80,6 +84,7 @@ void Display::fill(int colour)
 {
     writeHeldBlock();
     image->fill(uint(colour));
+    clearUpperVectorHalves();
 }
 
 void Display::holdAnotherBlock(double column, double row, QRgb colour)
