@@ -35,9 +35,9 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
     if (!(bounds.left <= bounds.right && bounds.bottom <= bounds.top))
         return;
     left = std::floor(columnProduct(bounds.left, view));
-    bottom = std::ceil(rowProduct(bounds.bottom, view));
-    const double width = std::floor(columnProduct(bounds.right, view)) - left + 1.0;
-    const double height = std::ceil(rowProduct(bounds.top, view)) - bottom + 1.0;
+    above = std::floor(rowProduct(bounds.top, view)) + 1.0;
+    const double width = std::trunc(gridColumn(bounds.right, view)) + 1.0;
+    const double height = std::trunc(gridRow(bounds.bottom, view)) + 1.0;
     // Products beyond double (a resolution past its range) span no grid.
     // The columns and rows are bounded too, as each part keeps its own
     // ranges of the columns.
@@ -61,13 +61,18 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
     };
     const auto partCount = std::size_t(parts);
     std::vector<Part> shares(partCount);
-    runInParts(parts, [&](int part) {
-        Part &share = shares[std::size_t(part)];
+    // The grids are made here rather than on the threads: memory a new
+    // thread allocates comes fresh from an arena of its own, and made that
+    // thread's share of the gathering a quarter slower.
+    for (Part &share : shares) {
         share.occupied.assign(rows * wordsPerRow, 0);
         share.columnLeast.assign(columns, Infinity);
         share.columnGreatest.assign(columns, -Infinity);
         share.rowLeast.assign(rows, Infinity);
         share.rowGreatest.assign(rows, -Infinity);
+    }
+    runInParts(parts, [&](int part) {
+        Part &share = shares[std::size_t(part)];
         const double lastColumn = double(columns);
         const double lastRow = double(rows);
         for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {

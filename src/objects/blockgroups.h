@@ -18,8 +18,11 @@
 // The display maps x to the anchor column u - xOffset, with u the product
 // x * 10^resolution * scale, and y to an anchor row that falls as the
 // product v = y * 10^resolution * scale grows. The points are gathered in a
-// grid: a column for each floor of u and a row for each ceiling of v, and a
-// bit for each cell that holds a point. The offsets are whole, so at every
+// grid: a column for each whole step of u from the floor of the least u, a
+// row for each whole step of v down from one above the floor of the
+// greatest v (the anchor row's own steps), and a bit for each cell that
+// holds a point. Each is the truncation of a difference that is never
+// negative, one instruction a coordinate. The offsets are whole, so at every
 // offset all the points of a grid column land in one anchor column, but for
 // the rare ones where rounding splits them; and likewise for the rows. The
 // mapping is monotone in x and in y, so whether it splits a grid column is
@@ -59,20 +62,23 @@ public:
     void draw(const ViewSnapshot &view, const PointBox &box, Run run, PointsIn pointsIn);
 
 private:
-    // The products whose floor (for x) and ceiling (for y) number the grid's
-    // columns and rows; they are those of the display's own mapping, in the
-    // same order.
+    // The products whose distances from the grid's edges, truncated, number
+    // its columns and rows; they are those of the display's own mapping, in
+    // the same order.
     static double columnProduct(float x, const ViewSnapshot &view) { return (double(x) * view.power) * view.scale; }
     static double rowProduct(float y, const ViewSnapshot &view) { return (double(y) * view.power) * view.scale; }
-    double gridColumn(float x, const ViewSnapshot &view) const { return std::floor(columnProduct(x, view)) - left; }
-    double gridRow(float y, const ViewSnapshot &view) const { return std::ceil(rowProduct(y, view)) - bottom; }
+    // A point's grid column and row before truncation; both move
+    // monotonically with the coordinate, as rounding keeps the order.
+    double gridColumn(float x, const ViewSnapshot &view) const { return columnProduct(x, view) - left; }
+    double gridRow(float y, const ViewSnapshot &view) const { return above - rowProduct(y, view); }
 
     int groupResolution = 0;
     int groupScale = 0;
     std::size_t groupedCount = std::numeric_limits<std::size_t>::max();
-    // The floor of u of the first grid column and the ceiling of v of the first row.
+    // The floor of the least u, the first grid column's, and one above the
+    // floor of the greatest v, above the first row's.
     double left = 0.0;
-    double bottom = 0.0;
+    double above = 0.0;
     std::size_t columns = 0;
     std::size_t rows = 0;
     std::size_t wordsPerRow = 0;
@@ -93,15 +99,18 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, P
 {
     if (columns == 0 || !(box.left <= box.right && box.bottom <= box.top))
         return;
-    // The grid columns and rows that the box's products fall in.
-    const double fromColumn = std::max(gridColumn(box.left, view), 0.0);
-    const double toColumn = std::min(gridColumn(box.right, view), double(columns - 1));
-    const double fromRow = std::max(gridRow(box.bottom, view), 0.0);
-    const double toRow = std::min(gridRow(box.top, view), double(rows - 1));
-    if (!(fromColumn <= toColumn && fromRow <= toRow))
+    // The grid columns and rows that the box's products fall in; NaN
+    // products (a power beyond double) meet none.
+    const double leftAt = gridColumn(box.left, view);
+    const double rightAt = gridColumn(box.right, view);
+    const double topAt = gridRow(box.top, view);
+    const double bottomAt = gridRow(box.bottom, view);
+    if (!(rightAt >= 0.0 && leftAt < double(columns) && bottomAt >= 0.0 && topAt < double(rows)))
         return;
-    const auto firstColumn = std::size_t(fromColumn);
-    const auto lastColumn = std::size_t(toColumn);
+    const auto firstColumn = std::size_t(std::max(leftAt, 0.0));
+    const auto lastColumn = std::size_t(std::min(rightAt, double(columns - 1)));
+    const auto firstRow = std::size_t(std::max(topAt, 0.0));
+    const auto lastRow = std::size_t(std::min(bottomAt, double(rows - 1)));
 
     // A grid column is drawn by runs where its points share one anchor
     // column, the one it would have were the products truncated exactly:
@@ -125,7 +134,7 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, P
     }
     // The runs of whole cells side by side in a row, across its words.
     const auto anchorOf = [shift](std::size_t column) { return int(double(column) + shift); };
-    for (auto row = std::size_t(fromRow); row <= std::size_t(toRow); ++row) {
+    for (std::size_t row = firstRow; row <= lastRow; ++row) {
         const float least = rowLeast[row];
         const float greatest = rowGreatest[row];
         if (!(least <= greatest))
