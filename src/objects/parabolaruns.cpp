@@ -22,20 +22,23 @@ qint64 firstWhere(qint64 low, qint64 high, Predicate holds)
     return low;
 }
 
-// The same, for a guess that is usually right: two evaluations confirm it,
-// and only a wrong guess is searched outward from in steps that double.
-template <typename Predicate>
-qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate holds)
+// The ceiling of value brought within [low, high], for ends within the
+// int range or a little beyond: clamped first (the ends are whole, so that
+// comes to the same), then truncated and raised where truncation dropped a
+// fraction. std::ceil costs several times more where the processor has no
+// rounding instruction, as on the baseline x86-64. NaN gives low.
+qint64 ceilingWithin(double value, qint64 low, qint64 high)
 {
-    if (low > high)
-        return low;
-    const qint64 start = std::isnan(guess) ? low : qint64(qBound(double(low), std::ceil(guess), double(high)));
-    // Both evaluated at once: whether the guess is right, not how, is what
-    // the branch depends on.
-    const bool here = holds(start);
-    const bool before = (start > low) & holds(start - 1);
-    if (here & !before)
-        return start;
+    const double clamped = qBound(double(low), value, double(high));
+    const auto truncated = qint64(clamped);
+    return std::isnan(value) ? low : truncated + qint64(double(truncated) < clamped);
+}
+
+// The first x in [low, high] where the predicate holds, searched outward
+// from start, where it holds (here) or not, in steps that double.
+template <typename Predicate>
+qint64 firstWhereFrom(qint64 low, qint64 high, qint64 start, bool here, Predicate holds)
+{
     qint64 known = start;
     if (here) {
         for (qint64 step = 1;; step *= 2) {
@@ -55,6 +58,24 @@ qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate holds)
             return firstWhere(known + 1, probe - 1, holds);
         known = probe;
     }
+}
+
+// The same as firstWhere, for a guess that is usually right: two
+// evaluations confirm it, inline in the caller, and only a wrong guess is
+// searched for.
+template <typename Predicate>
+inline qint64 firstWhereNear(qint64 low, qint64 high, double guess, Predicate holds)
+{
+    if (low > high)
+        return low;
+    const qint64 start = ceilingWithin(guess, low, high);
+    // Both evaluated at once: whether the guess is right, not how, is what
+    // the branch depends on.
+    const bool here = holds(start);
+    const bool before = (start > low) & holds(start - 1);
+    if (here & !before)
+        return start;
+    return firstWhereFrom(low, high, start, here, holds);
 }
 
 // The curve as sign * (a x^2 + b x + c) with a <= 0, and b >= 0 when a is 0:
@@ -119,8 +140,7 @@ std::array<ColumnRun, 2> visibleRuns(int a, int b, int c, qint64 first, qint64 l
     // is exact when it is a whole number and otherwise stays further than
     // 1 / 2A from one, far more than its rounding error: its ceiling is exact.
     const double twiceA = -2.0 * double(cap.a);
-    const double apexCeiling = std::ceil((double(cap.b) + double(cap.a)) / twiceA);
-    const qint64 apex = qint64(qBound(double(first), apexCeiling, double(last)));
+    const qint64 apex = ceilingWithin((double(cap.b) + double(cap.a)) / twiceA, first, last);
     // The crossings of a level lie at apexX -/+ sqrt(b^2 - 4a (c - level)) / 2A.
     const double inverse = 1.0 / twiceA;
     const double apexX = double(cap.b) * inverse;
