@@ -159,8 +159,8 @@ public:
         : scene(scene)
     {
         if (scene.holds == Holds::Lattice || scene.holds == Holds::LatticeAndSortedSet) {
-            if (!getenv("NOFM")) widget.displayObjects.append(new FactorMap);
-            if (!getenv("NOPA")) widget.displayObjects.append(parabolaFamily());
+            widget.displayObjects.append(new FactorMap);
+            widget.displayObjects.append(parabolaFamily());
         }
         if (scene.holds != Holds::Lattice) {
             data = pointSet(scene);
