@@ -987,7 +987,7 @@ void TestDisplay::plottingLeavesOtherImagesAlone()
 // Within a pass blocks are held back and some never written; the raster must
 // end exactly as plotting each point at once leaves it. The points repeat,
 // one after another and with others between, and overlap in part; fills and
-// resizes come between them.
+// resizes come between them, and runs of blocks, in the pass and after it.
 void TestDisplay::passDrawsLikePlainPlotting()
 {
     QRandomGenerator random(777);
@@ -1010,11 +1010,27 @@ void TestDisplay::passDrawsLikePlainPlotting()
         const double runY = random.bounded(-4, 40) / perUnit;
         for (int i = random.bounded(-3, 3), end = i + random.bounded(0, 8); i < end; i += random.bounded(1, 3))
             places.append(QPointF((i + random.bounded(4) / 4.0) / perUnit, runY));
+        // A run of blocks, white, side by side in one anchor row, against
+        // setPoint at the places that have those anchors: whole steps of
+        // 1 / scale, exact at resolution 0 for a scale that is a power of
+        // two.
+        const bool exactSteps = view.resolution == 0 && (view.scale & (view.scale - 1)) == 0;
+        const auto drawRun = [&](Display *runs) {
+            const int row = random.bounded(-10, view.height + 10);
+            const int first = random.bounded(-10, view.width + 10);
+            const int last = first + random.bounded(0, 12);
+            runs->setBlockRuns([&](auto run) { run(row, first, last); });
+            const float y = float(view.height - 1 + view.yOffset - row) / float(view.scale);
+            for (int column = first; column <= last; ++column)
+                plain.setPoint(float(column + view.xOffset) / float(view.scale), y);
+        };
         std::optional<Display::Pass> pass;
         pass.emplace(&passed);
         for (int step = random.bounded(1, 40); step > 0; --step) {
             const int what = random.bounded(40);
-            if (what == 0) {
+            if (what < 4 && exactSteps) {
+                drawRun(&passed);
+            } else if (what == 0) {
                 plain.fill(int(Black));
                 passed.fill(int(Black));
             } else if (what == 1) {
@@ -1030,6 +1046,8 @@ void TestDisplay::passDrawsLikePlainPlotting()
             }
         }
         pass.reset();
+        if (exactSteps && random.bounded(4) == 0)
+            drawRun(&passed);
         const QString difference = firstDifference(passed, plain);
         QVERIFY2(difference.isEmpty(), qPrintable(describe(view) + QStringLiteral(": ") + difference));
     }
