@@ -21,6 +21,7 @@ evidence. main() runs a scenario and reports PASS or FAIL.
 """
 
 import os
+import re
 import signal
 import sys
 import time
@@ -30,6 +31,20 @@ from console import Console
 from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, Program, Windows
 from screen import MenuBar, Screen, screenshot
 from user_input import Input
+
+# openbox, the first client of the X server, owns the resource ids from
+# 0x200000 to 0x3FFFFF. When a dialog closes, openbox destroys the frame it
+# put around it, while the toolkit may still be asking where the dialog lies
+# in that frame; the server answers BadWindow on the frame, and the toolkit
+# prints it. That is a race between the two, on a window that is not the
+# program's, and not output of the program's own.
+FRAME_RACE = re.compile(r"qt\.qpa\.xcb: QXcbConnection: XCB error: 3 \(BadWindow\), sequence: \d+, "
+                        r"resource id: (\d+), major code: 40 \(TranslateCoords\), minor code: 0\n")
+
+
+def without_frame_races(output):
+    """The program's output without the toolkit's reports of that race."""
+    return FRAME_RACE.sub(lambda m: "" if int(m.group(1)) >> 21 == 1 else m.group(0), output)
 
 
 class Session:
@@ -63,7 +78,7 @@ class Session:
             if kind is not None:
                 self.keep_evidence()
             else:
-                output = self.program.output()
+                output = without_frame_races(self.program.output())
         finally:
             self.desktop.stop()
         # The toolkit reports painting on no device, failed file opens, X
