@@ -112,7 +112,9 @@ View randomView(QRandomGenerator &random, const Points &points)
         // Often at an edge, where the blocks are cut and truncation toward
         // zero parts from the floor.
         const auto place = [&random](int size) {
-            return random.bounded(3) ? random.bounded(-2, size + 2) : random.bounded(2) ? random.bounded(-2, 3) : random.bounded(size - 2, size + 2);
+            if (random.bounded(3))
+                return random.bounded(-2, size + 2);
+            return random.bounded(2) ? random.bounded(-2, 3) : random.bounded(size - 2, size + 2);
         };
         const double column = place(view.width);
         const double row = place(view.height);

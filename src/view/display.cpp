@@ -84,7 +84,6 @@ void Display::fill(int colour)
 {
     writeHeldBlock();
     image->fill(uint(colour));
-    clearUpperVectorHalves();
 }
 
 void Display::holdAnotherBlock(double column, double row, QRgb colour)

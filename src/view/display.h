@@ -145,6 +145,8 @@ private:
     // The blocks anchored in row top from column first to column last.
     static void fillRun(const Target &target, int first, int last, int top, QRgb colour);
     void plot(float x, float y, QRgb colour);
+    // The target outside a pass: the view and the pixels as they are now.
+    Target directTarget();
     // Holds the block back in a pass: adds it to the run held, or writes the
     // run unless the new block covers it, and holds the block. The common
     // case, a block that extends the run, is decided inline.
@@ -287,7 +289,7 @@ inline void Display::setBlockRuns(Runs runs)
 {
     // What is held back was plotted before the runs.
     writeHeldBlock();
-    const Target target = passTarget ? *passTarget : Target{snapshot(), scale == 1, writablePixels(), stride};
+    const Target target = passTarget ? *passTarget : directTarget();
     runs([&target](int row, int first, int last) { fillRun(target, first, last, row, 0xFFFFFFFFu); });
 }
 
@@ -369,8 +371,14 @@ inline void Display::plot(float x, float y, QRgb colour)
             holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
         return;
     }
+    plot(directTarget(), double(x), double(y), colour);
+}
+
+inline Display::Target Display::directTarget()
+{
+    // The pixels first: taking them may set the stride.
     uchar *const line = writablePixels();
-    plot({snapshot(), scale == 1, line, stride}, double(x), double(y), colour);
+    return {snapshot(), scale == 1, line, stride};
 }
 
 inline void Display::holdBlock(double column, double row, QRgb colour)
