@@ -1,7 +1,8 @@
 // The index of a point set by place against the straightforward filter: for
 // sets of many shapes and boxes of every kind, the points visited are
-// exactly the finite points in the box, each once. (Drawing alone cannot
-// show a point visited outside the view: the raster leaves it out.)
+// exactly the finite points in the box, each once and to the bit, whether
+// the index reads them from the set or holds them packed. (Drawing alone
+// cannot show a point visited outside the view: the raster leaves it out.)
 
 #include "objects/pointindex.h"
 #include "testpoints.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -27,6 +29,12 @@ enum class Shape {
     // height or no width.
     Lines,
     Lattice,
+    // Far from the y axis but across the x axis: the cells whose floats are
+    // too many to pack lie beside the x axis, and the cells on either side
+    // of them hold their points packed.
+    PartlyPacked,
+    // Cells on a grid of its own, all packed, at coordinates of either sign.
+    FarFromBothAxes,
 };
 
 Points makeSet(Shape shape, QRandomGenerator &random)
@@ -59,6 +67,14 @@ Points makeSet(Shape shape, QRandomGenerator &random)
     case Shape::Lattice:
         for (int i = 0; i < 30000; ++i)
             points.push_back({float(random.bounded(-100, 101)), float(random.bounded(-100, 101))});
+        break;
+    case Shape::PartlyPacked:
+        for (int i = 0; i < 200000; ++i)
+            points.push_back({uniform(random, 1048576, 1050576), uniform(random, -131072, 131072)});
+        break;
+    case Shape::FarFromBothAxes:
+        for (int i = 0; i < 50000; ++i)
+            points.push_back({uniform(random, 20000, 20500), uniform(random, -7000, -6800)});
         break;
     }
     return points;
@@ -102,14 +118,25 @@ PointBox randomBox(QRandomGenerator &random, const Points &points)
     return {left, right, bottom, top};
 }
 
-std::vector<std::size_t> inBox(const Points &points, const PointBox &box)
+// A point's bits, so that points compare and sort to the bit (-0 apart from
+// +0).
+quint64 bitsOf(const DataPoint &p)
 {
-    std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (std::isfinite(points[i].x) && std::isfinite(points[i].y) && box.contains(points[i]))
-            positions.push_back(i);
+    quint64 bits;
+    static_assert(sizeof bits == sizeof p);
+    std::memcpy(&bits, &p, sizeof bits);
+    return bits;
+}
+
+std::vector<quint64> inBox(const Points &points, const PointBox &box)
+{
+    std::vector<quint64> inside;
+    for (const DataPoint &p : points) {
+        if (std::isfinite(p.x) && std::isfinite(p.y) && box.contains(p))
+            inside.push_back(bitsOf(p));
     }
-    return positions;
+    std::sort(inside.begin(), inside.end());
+    return inside;
 }
 
 } // namespace
@@ -131,6 +158,8 @@ void TestPointIndex::visitsExactlyThePointsInTheBox_data()
     QTest::newRow("few places") << int(Shape::FewPlaces);
     QTest::newRow("a horizontal and a vertical line") << int(Shape::Lines);
     QTest::newRow("lattice") << int(Shape::Lattice);
+    QTest::newRow("packed apart from the cells beside an axis") << int(Shape::PartlyPacked);
+    QTest::newRow("all packed") << int(Shape::FarFromBothAxes);
 }
 
 void TestPointIndex::visitsExactlyThePointsInTheBox()
@@ -143,10 +172,10 @@ void TestPointIndex::visitsExactlyThePointsInTheBox()
     QVERIFY(index.built());
     for (int view = 0; view < 400; ++view) {
         const PointBox box = randomBox(random, points);
-        std::vector<std::size_t> visited;
-        index.visitPoints(points.data(), box, [&](const DataPoint &p) { visited.push_back(std::size_t(&p - points.data())); });
+        std::vector<quint64> visited;
+        index.visitPoints(points.data(), box, [&](const DataPoint &p) { visited.push_back(bitsOf(p)); });
         std::sort(visited.begin(), visited.end());
-        const std::vector<std::size_t> expected = inBox(points, box);
+        const std::vector<quint64> expected = inBox(points, box);
         if (visited != expected) {
             QFAIL(qPrintable(QStringLiteral("box x %1 .. %2, y %3 .. %4: %5 points visited, %6 in the box")
                                  .arg(double(box.left), 0, 'g', 9)

@@ -33,6 +33,19 @@ inline void extend(PointBox *box, const DataPoint &p)
     box->top = std::max(box->top, p.y);
 }
 
+// Sets of cells, a bit a cell.
+using CellBits = std::vector<quint64>;
+
+inline bool bitOf(const CellBits &bits, std::size_t cell)
+{
+    return bits[cell / 64] >> (cell % 64) & 1;
+}
+
+inline void setBit(CellBits *bits, std::size_t cell)
+{
+    (*bits)[cell / 64] |= quint64(1) << (cell % 64);
+}
+
 inline void extend(PointBox *box, const PointBox &other)
 {
     box->left = std::min(box->left, other.left);
@@ -48,6 +61,7 @@ void PointIndex::clear()
     decltype(order)().swap(order);
     decltype(grids)().swap(grids);
     decltype(cells)().swap(cells);
+    decltype(bases)().swap(bases);
     extent = {1.0f, 0.0f, 1.0f, 0.0f};
 }
 
@@ -69,7 +83,25 @@ PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, s
     } else if (height > 0.0) {
         rows = wanted;
     }
-    return {box, width > 0.0 ? columns / width : 0.0, height > 0.0 ? rows / height : 0.0, columns, rows, firstCell};
+    return {box, width > 0.0 ? columns / width : 0.0, height > 0.0 ? rows / height : 0.0, columns, rows, firstCell, 0};
+}
+
+void PointIndex::addBases(Grid *grid)
+{
+    grid->firstBase = bases.size();
+    // The first column and row begin at the box's edge. Each other begins
+    // near its edge's float, and a point in it lies at most a rounding of
+    // the cell arithmetic below that float; one that does not fit its
+    // base's offsets is found where the cells are counted, and its cell
+    // holds positions.
+    constexpr quint32 Margin = 2;
+    const auto add = [this](int count, float low, float high, double perUnit) {
+        bases.push_back(keyOf(low));
+        for (int k = 1; k < count; ++k)
+            bases.push_back(keyOf(float(std::min(double(low) + k / perUnit, double(high)))) - Margin);
+    };
+    add(grid->columns, grid->box.left, grid->box.right, grid->columnsPerUnit);
+    add(grid->rows, grid->box.bottom, grid->box.top, grid->rowsPerUnit);
 }
 
 void PointIndex::build(const DataPoint *points, std::size_t count)
@@ -104,44 +136,76 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
         box = {0.0f, 0.0f, 0.0f, 0.0f};
     extent = finite == 0 ? PointBox{1.0f, 0.0f, 1.0f, 0.0f} : box;
 
-    // The positions go into the cells by counting: each part counts its
-    // points cell by cell, which gives every part its own run of each cell,
-    // so that the parts can then store their positions side by side.
-    const Grid root = gridOver(box, finite, MostRootCells, 0);
+    // The points go into the cells by counting: each part counts its points
+    // cell by cell, which gives every part its own run of each cell, so that
+    // the parts can then store their points side by side. Counting, each
+    // part also marks the cells that a point of it cannot be packed in.
+    Grid root = gridOver(box, finite, MostRootCells, 0);
+    addBases(&root);
     const std::size_t cellCount = std::size_t(root.columns) * std::size_t(root.rows);
-    const auto cellOf = [&root](const DataPoint &p) {
-        return std::size_t(root.row(p.y)) * std::size_t(root.columns) + std::size_t(root.column(p.x));
+    const std::size_t cellWords = (cellCount + 63) / 64;
+    const quint32 *const xBases = bases.data() + root.firstBase;
+    const quint32 *const yBases = xBases + root.columns;
+    struct Place
+    {
+        std::size_t cell;
+        quint32 xOffset;
+        quint32 yOffset;
+    };
+    const auto placeOf = [&root, xBases, yBases](const DataPoint &p) {
+        const int column = root.column(p.x);
+        const int row = root.row(p.y);
+        return Place{std::size_t(row) * std::size_t(root.columns) + std::size_t(column),
+                     keyOf(p.x) - xBases[column], keyOf(p.y) - yBases[row]};
     };
     using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
     std::vector<Counts> next(std::size_t(parts), Counts(cellCount, 0));
+    std::vector<CellBits> unpackable(std::size_t(parts), CellBits(cellWords, 0));
     runInParts(parts, [&](int part) {
         quint32 *counts = next[std::size_t(part)].data();
+        CellBits &marks = unpackable[std::size_t(part)];
         for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
-            if (isFinite(points[i]))
-                ++counts[cellOf(points[i])];
+            if (isFinite(points[i])) {
+                const Place place = placeOf(points[i]);
+                ++counts[place.cell];
+                if (place.xOffset > MostOffset || place.yOffset > MostOffset)
+                    setBit(&marks, place.cell);
+            }
         }
     });
+    // The cells to pack: those no point marked, and not so crowded that
+    // they get grids of their own, which sort positions.
+    CellBits keepPositions(cellWords, 0);
+    for (const CellBits &marks : unpackable) {
+        for (std::size_t w = 0; w < cellWords; ++w)
+            keepPositions[w] |= marks[w];
+    }
+    unpackable.clear();
     cells.resize(cellCount);
     quint32 start = 0;
     for (std::size_t c = 0; c < cellCount; ++c) {
         Cell &cell = cells[c];
         cell.begin = start;
-        cell.grid = -1;
         for (int part = 0; part < parts; ++part) {
             const quint32 n = next[std::size_t(part)][c];
             next[std::size_t(part)][c] = start;
             start += n;
         }
         cell.end = start;
+        if (cell.end - cell.begin > CrowdedCell)
+            setBit(&keepPositions, c);
+        cell.grid = bitOf(keepPositions, c) ? Positions : Packed;
     }
-    // The positions are read all over as views move: huge pages also spare
+    // The entries are read all over as views move: huge pages also spare
     // the address translations.
     order.resize(finite);
     runInParts(parts, [&](int part) {
         quint32 *slot = next[std::size_t(part)].data();
         for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
-            if (isFinite(points[i]))
-                order[slot[cellOf(points[i])]++] = quint32(i);
+            if (isFinite(points[i])) {
+                const Place place = placeOf(points[i]);
+                order[slot[place.cell]++] = bitOf(keepPositions, place.cell) ? quint32(i) : packed(place.xOffset, place.yOffset);
+            }
         }
     });
     next.clear();
@@ -203,7 +267,7 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
         for (std::size_t c = 0; c < cellCount; ++c) {
             if (ends[c] - begin > CrowdedCell)
                 pending.push_back(cells.size());
-            cells.push_back({begin, ends[c], -1});
+            cells.push_back({begin, ends[c], Positions});
             begin = ends[c];
         }
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 // The finite points of a point set by where they lie, so that those in a
@@ -21,6 +22,15 @@
 // A rectangle is answered from the cells whose columns and rows its edges
 // fall in: the cells between those edges hold only points inside it, and
 // the points of the cells on the edges are tested one by one.
+//
+// A point read through its position is a read from anywhere in the set, a
+// wait for memory each once the set is far larger than the caches. So where
+// it can, a cell holds its points themselves instead, in the same four bytes
+// as a position: a float's bits, read as an integer that rises with the
+// float, tell it apart from every float below it, and the floats a cell's
+// column spans are often few enough (where the points lie far from an axis
+// compared with the width of a cell) that the offset of each from the lowest
+// fits in 16 bits. Such a packed point is the float it was to the bit.
 class PointIndex
 {
 public:
@@ -38,16 +48,20 @@ public:
     std::size_t size() const { return order.size(); }
 
     // Calls visit(point) for every indexed point in the box, in no particular
-    // order; points is the array the index was built for.
+    // order, with the point or a copy of it; points is the array the index
+    // was built for.
     template <typename Visit>
     void visitPoints(const DataPoint *points, const PointBox &box, Visit visit) const;
 
 private:
+    // What a cell that has no grid of its own holds from begin to end.
+    static constexpr qint32 Positions = -1;
+    static constexpr qint32 Packed = -2;
     struct Cell
     {
         quint32 begin;
         quint32 end;
-        // The grid of a crowded cell, or -1.
+        // The grid of a crowded cell, or Positions or Packed.
         qint32 grid;
     };
     // A columns x rows grid over a box, its cells in row order from firstCell.
@@ -64,6 +78,9 @@ private:
         int columns;
         int rows;
         std::size_t firstCell;
+        // Where the keys that the packed points of each column, then of
+        // each row, are offsets from begin in bases.
+        std::size_t firstBase;
 
         int column(float x) const { return clampedCell((double(x) - double(box.left)) * columnsPerUnit, columns); }
         int row(float y) const { return clampedCell((double(y) - double(box.bottom)) * rowsPerUnit, rows); }
@@ -75,6 +92,30 @@ private:
             return !(at > 0.0) ? 0 : at >= double(count - 1) ? count - 1 : int(at);
         }
     };
+
+    // The key of a finite float: its bits as an integer that orders the
+    // floats as their values do (-0 just below +0), and the float again.
+    static quint32 keyOf(float value)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    }
+    static float valueOf(quint32 key)
+    {
+        const quint32 bits = key & 0x80000000u ? key & 0x7FFFFFFFu : ~key;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // A point packed as the offsets of its keys from its column's and its
+    // row's base: x in the low 16 bits, y in the high ones.
+    static constexpr quint32 MostOffset = 0xFFFF;
+    static quint32 packed(quint32 xOffset, quint32 yOffset) { return xOffset | yOffset << 16; }
+    static DataPoint unpacked(quint32 entry, quint32 xBase, quint32 yBase)
+    {
+        return {valueOf(xBase + (entry & MostOffset)), valueOf(yBase + (entry >> 16))};
+    }
 
     // How many points ahead the reads are asked for.
     static constexpr std::size_t ReadAhead = 32;
@@ -93,6 +134,8 @@ private:
     };
 
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
+    // Gives the grid the bases of its columns and rows.
+    void addBases(Grid *grid);
     void refine(const DataPoint *points, std::size_t cell);
 
     template <typename Visit>
@@ -103,11 +146,14 @@ private:
     static void visitBatch(const DataPoint *points, const quint32 *positions, std::size_t count,
                            const PointBox &box, Visit &visit);
 
-    // Positions in the set, cell by cell.
+    // Cell by cell, positions in the set or packed points.
     std::vector<quint32, HugePageAllocator<quint32>> order;
     PointBox extent = {1.0f, 0.0f, 1.0f, 0.0f};
     std::vector<Grid> grids;
     std::vector<Cell, HugePageAllocator<Cell>> cells;
+    // The keys below those of every point that a column or a row of a grid
+    // holds, or a few keys above.
+    std::vector<quint32> bases;
 };
 
 template <typename Visit>
@@ -141,6 +187,16 @@ void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const Poin
             const bool inside = !edgeRow && column != firstColumn && column != lastColumn;
             if (c.grid >= 0 && !inside) {
                 visitGrid(points, grids[std::size_t(c.grid)], box, batches, visit);
+                continue;
+            }
+            if (c.grid == Packed) {
+                const quint32 xBase = bases[grid.firstBase + std::size_t(column)];
+                const quint32 yBase = bases[grid.firstBase + std::size_t(grid.columns) + std::size_t(row)];
+                for (quint32 k = c.begin; k != c.end; ++k) {
+                    const DataPoint p = unpacked(order[k], xBase, yBase);
+                    if (inside || box.contains(p))
+                        visit(p);
+                }
                 continue;
             }
             quint32 *const batch = inside ? batches.inside : batches.tested;
