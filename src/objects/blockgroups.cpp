@@ -50,7 +50,7 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
 
     // Each part gathers the cells of its own share of the points in a grid
     // of its own; the grids are then merged.
-    const int parts = partsFor(count, std::size_t(1) << 22);
+    const int parts = partsFor(count);
     struct Part
     {
         std::vector<quint64> occupied;
