@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -29,6 +30,25 @@ int bound(qint64 scaledPixels, int scale, double p, int margin)
     return clampToInt(qint64(qBound(-9e18, world, 9e18)) + margin);
 }
 
+// A width x height ARGB32 raster, on huge pages where it takes one or more:
+// objects plot all over it, often a column at a time, and each row of a
+// raster on small pages is a page of its own, an address translation a
+// point. Null where it cannot be allocated.
+std::unique_ptr<QImage> newRaster(int width, int height)
+{
+    const auto bytesPerLine = std::size_t(width) * 4;
+    const std::size_t bytes = bytesPerLine * std::size_t(height);
+    if (bytes >= HugePageSize && bytes <= std::size_t(std::numeric_limits<int>::max())) {
+        const std::size_t whole = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);
+        if (void *block = std::aligned_alloc(HugePageSize, whole)) {
+            adviseHugePages(block, whole);
+            return std::make_unique<QImage>(static_cast<uchar *>(block), width, height, qsizetype(bytesPerLine),
+                                            QImage::Format_ARGB32, std::free, block);
+        }
+    }
+    return std::make_unique<QImage>(width, height, QImage::Format_ARGB32);
+}
+
 } // namespace
 
 Display::Display(int width, int height)
@@ -45,7 +65,7 @@ void Display::allocate(int width, int height)
 {
     this->width = std::max(width, 0);
     this->height = std::max(height, 0);
-    image = std::make_unique<QImage>(this->width, this->height, QImage::Format_ARGB32);
+    image = newRaster(this->width, this->height);
     // The new pixels may well sit where the old ones were; a pass that resizes
     // its display plots the rest of it with the checks.
     pixels = nullptr;
