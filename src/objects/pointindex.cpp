@@ -229,11 +229,12 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
         PointBox bounds = NoBox;
         for (quint32 k = cell.begin; k != cell.end; ++k)
             extend(&bounds, points[order[k]]);
-        const Grid grid = gridOver(bounds, cell.end - cell.begin, MostInnerCells, cells.size());
+        Grid grid = gridOver(bounds, cell.end - cell.begin, MostInnerCells, cells.size());
         const std::size_t cellCount = std::size_t(grid.columns) * std::size_t(grid.rows);
         // Points that all lie in one place cannot be told apart.
         if (cellCount < 2)
             continue;
+        addBases(&grid);
         const auto cellOf = [&grid, points](quint32 i) {
             const DataPoint &p = points[i];
             return std::size_t(grid.row(p.y)) * std::size_t(grid.columns) + std::size_t(grid.column(p.x));
@@ -263,12 +264,33 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
 
         cells[parent].grid = qint32(grids.size());
         grids.push_back(grid);
+        const quint32 *const xBases = bases.data() + grid.firstBase;
+        const quint32 *const yBases = xBases + grid.columns;
         quint32 begin = cell.begin;
         for (std::size_t c = 0; c < cellCount; ++c) {
-            if (ends[c] - begin > CrowdedCell)
+            Cell inner = {begin, ends[c], Positions};
+            if (inner.end - inner.begin > CrowdedCell)
                 pending.push_back(cells.size());
-            cells.push_back({begin, ends[c], Positions});
+            else if (pack(points, inner, xBases[c % std::size_t(grid.columns)], yBases[c / std::size_t(grid.columns)]))
+                inner.grid = Packed;
+            cells.push_back(inner);
             begin = ends[c];
         }
     }
+}
+
+bool PointIndex::pack(const DataPoint *points, const Cell &cell, quint32 xBase, quint32 yBase)
+{
+    const auto fits = [xBase, yBase](const DataPoint &p) {
+        return keyOf(p.x) - xBase <= MostOffset && keyOf(p.y) - yBase <= MostOffset;
+    };
+    for (quint32 k = cell.begin; k != cell.end; ++k) {
+        if (!fits(points[order[k]]))
+            return false;
+    }
+    for (quint32 k = cell.begin; k != cell.end; ++k) {
+        const DataPoint &p = points[order[k]];
+        order[k] = packed(keyOf(p.x) - xBase, keyOf(p.y) - yBase);
+    }
+    return true;
 }

@@ -137,9 +137,14 @@ private:
     // Gives the grid the bases of its columns and rows.
     void addBases(Grid *grid);
     void refine(const DataPoint *points, std::size_t cell);
+    // Packs the points of a cell of positions in place, if every one fits
+    // the bases; whether it did.
+    bool pack(const DataPoint *points, const Cell &cell, quint32 xBase, quint32 yBase);
 
+    // Visits the points of the grid in the box, or all of them when the
+    // grid lies wholly inside it.
     template <typename Visit>
-    void visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, Batches &batches,
+    void visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, bool whole, Batches &batches,
                    Visit &visit) const;
     // Visits the points at the positions, all of them or those in the box.
     template <bool All, typename Visit>
@@ -162,21 +167,21 @@ void PointIndex::visitPoints(const DataPoint *points, const PointBox &box, Visit
     if (!built() || !(box.left <= box.right && box.bottom <= box.top))
         return;
     Batches batches;
-    visitGrid(points, grids.front(), box, batches, visit);
+    visitGrid(points, grids.front(), box, false, batches, visit);
     visitBatch<true>(points, batches.inside, batches.insideCount, box, visit);
     visitBatch<false>(points, batches.tested, batches.testedCount, box, visit);
 }
 
 template <typename Visit>
-void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, Batches &batches,
-                           Visit &visit) const
+void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, bool whole,
+                           Batches &batches, Visit &visit) const
 {
-    if (!box.meets(grid.box))
+    if (!whole && !box.meets(grid.box))
         return;
-    const int firstColumn = grid.column(box.left);
-    const int lastColumn = grid.column(box.right);
-    const int firstRow = grid.row(box.bottom);
-    const int lastRow = grid.row(box.top);
+    const int firstColumn = whole ? 0 : grid.column(box.left);
+    const int lastColumn = whole ? grid.columns - 1 : grid.column(box.right);
+    const int firstRow = whole ? 0 : grid.row(box.bottom);
+    const int lastRow = whole ? grid.rows - 1 : grid.row(box.top);
     for (int row = firstRow; row <= lastRow; ++row) {
         const Cell *cell = cells.data() + grid.firstCell + std::size_t(row) * std::size_t(grid.columns);
         const bool edgeRow = row == firstRow || row == lastRow;
@@ -184,9 +189,9 @@ void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const Poin
             const Cell &c = cell[column];
             if (c.begin == c.end)
                 continue;
-            const bool inside = !edgeRow && column != firstColumn && column != lastColumn;
-            if (c.grid >= 0 && !inside) {
-                visitGrid(points, grids[std::size_t(c.grid)], box, batches, visit);
+            const bool inside = whole || (!edgeRow && column != firstColumn && column != lastColumn);
+            if (c.grid >= 0) {
+                visitGrid(points, grids[std::size_t(c.grid)], box, inside, batches, visit);
                 continue;
             }
             if (c.grid == Packed) {
