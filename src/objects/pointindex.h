@@ -78,8 +78,8 @@ private:
         int columns;
         int rows;
         std::size_t firstCell;
-        // Where the keys that the packed points of each column, then of
-        // each row, are offsets from begin in bases.
+        // Where the grid's bases begin in bases: one for each column, then
+        // one for each row.
         std::size_t firstBase;
 
         int column(float x) const { return clampedCell((double(x) - double(box.left)) * columnsPerUnit, columns); }
@@ -156,8 +156,10 @@ private:
     PointBox extent = {1.0f, 0.0f, 1.0f, 0.0f};
     std::vector<Grid> grids;
     std::vector<Cell, HugePageAllocator<Cell>> cells;
-    // The keys below those of every point that a column or a row of a grid
-    // holds, or a few keys above.
+    // The keys that packed points are offsets from: for each column and
+    // each row of a grid, a key at or a little below the least that a point
+    // of that column or row should have (a cell with a point below it, or
+    // too far above it, holds positions).
     std::vector<quint32> bases;
 };
 
