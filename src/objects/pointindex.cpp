@@ -173,8 +173,9 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
             }
         }
     });
-    // The cells to pack: those no point marked, and not so crowded that
-    // they get grids of their own, which sort positions.
+    // A cell keeps positions where a point marked it, or where it is so
+    // crowded that it gets a grid of its own, which sorts positions; the
+    // others are packed.
     CellBits keepPositions(cellWords, 0);
     for (const CellBits &marks : unpackable) {
         for (std::size_t w = 0; w < cellWords; ++w)
@@ -204,7 +205,8 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
         for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
             if (isFinite(points[i])) {
                 const Place place = placeOf(points[i]);
-                order[slot[place.cell]++] = bitOf(keepPositions, place.cell) ? quint32(i) : packed(place.xOffset, place.yOffset);
+                const bool positions = bitOf(keepPositions, place.cell);
+                order[slot[place.cell]++] = positions ? quint32(i) : packed(place.xOffset, place.yOffset);
             }
         }
     });
