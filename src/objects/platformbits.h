@@ -4,7 +4,7 @@
 // The few things the program uses beyond standard C++, each behind a name of
 // its own so that another platform has one place to change: two byte
 // searches that glibc offers on Linux, the huge-page hint of the Linux
-// kernel and an allocator that gives it, a bit count, a prefetch and a
+// kernel with blocks and an allocator that take it, a bit count, a prefetch and a
 // 128-bit integer that GCC and clang both know, and the clearing of the
 // x86 vector registers' upper halves.
 // The GNU declarations in <cstring> come with _GNU_SOURCE, which both
@@ -86,6 +86,18 @@ inline void adviseHugePagesWithin(const void *begin, std::size_t size)
         adviseHugePages(reinterpret_cast<void *>(first), end - first);
 }
 
+// A block of at least size bytes that starts on a huge-page boundary and is
+// advised to be backed by huge pages, or null when there is no room; freed
+// with std::free.
+inline void *allocateHugePages(std::size_t size)
+{
+    const std::size_t whole = (size + HugePageSize - 1) & ~(HugePageSize - 1);
+    void *block = std::aligned_alloc(HugePageSize, whole);
+    if (block)
+        adviseHugePages(block, whole);
+    return block;
+}
+
 // An allocator for the large buffers that a load or an index fills once:
 // blocks of a huge page or more start on a huge-page boundary and are
 // advised to be backed by huge pages, so that their first touch faults in a
@@ -109,11 +121,9 @@ struct HugePageAllocator
         const std::size_t bytes = count * sizeof(T);
         if (bytes < HugePageSize)
             return static_cast<T *>(::operator new(bytes));
-        const std::size_t whole = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);
-        void *block = std::aligned_alloc(HugePageSize, whole);
+        void *block = allocateHugePages(bytes);
         if (!block)
             throw std::bad_alloc();
-        adviseHugePages(block, whole);
         return static_cast<T *>(block);
     }
     template <typename U>

@@ -144,19 +144,16 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
     addBases(&root);
     const std::size_t cellCount = std::size_t(root.columns) * std::size_t(root.rows);
     const std::size_t cellWords = (cellCount + 63) / 64;
-    const quint32 *const xBases = bases.data() + root.firstBase;
-    const quint32 *const yBases = xBases + root.columns;
     struct Place
     {
         std::size_t cell;
-        quint32 xOffset;
-        quint32 yOffset;
+        Offsets offsets;
     };
-    const auto placeOf = [&root, xBases, yBases](const DataPoint &p) {
+    const auto placeOf = [this, &root](const DataPoint &p) {
         const int column = root.column(p.x);
         const int row = root.row(p.y);
         return Place{std::size_t(row) * std::size_t(root.columns) + std::size_t(column),
-                     keyOf(p.x) - xBases[column], keyOf(p.y) - yBases[row]};
+                     offsetsOf(p, xBase(root, column), yBase(root, row))};
     };
     using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
     std::vector<Counts> next(std::size_t(parts), Counts(cellCount, 0));
@@ -168,7 +165,7 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
             if (isFinite(points[i])) {
                 const Place place = placeOf(points[i]);
                 ++counts[place.cell];
-                if (place.xOffset > MostOffset || place.yOffset > MostOffset)
+                if (!place.offsets.fit())
                     setBit(&marks, place.cell);
             }
         }
@@ -206,7 +203,7 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
             if (isFinite(points[i])) {
                 const Place place = placeOf(points[i]);
                 const bool positions = bitOf(keepPositions, place.cell);
-                order[slot[place.cell]++] = positions ? quint32(i) : packed(place.xOffset, place.yOffset);
+                order[slot[place.cell]++] = positions ? quint32(i) : place.offsets.packed();
             }
         }
     });
@@ -266,14 +263,14 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
 
         cells[parent].grid = qint32(grids.size());
         grids.push_back(grid);
-        const quint32 *const xBases = bases.data() + grid.firstBase;
-        const quint32 *const yBases = xBases + grid.columns;
         quint32 begin = cell.begin;
         for (std::size_t c = 0; c < cellCount; ++c) {
             Cell inner = {begin, ends[c], Positions};
+            const auto column = int(c % std::size_t(grid.columns));
+            const auto row = int(c / std::size_t(grid.columns));
             if (inner.end - inner.begin > CrowdedCell)
                 pending.push_back(cells.size());
-            else if (pack(points, inner, xBases[c % std::size_t(grid.columns)], yBases[c / std::size_t(grid.columns)]))
+            else if (pack(points, inner, xBase(grid, column), yBase(grid, row)))
                 inner.grid = Packed;
             cells.push_back(inner);
             begin = ends[c];
@@ -281,18 +278,13 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded)
     }
 }
 
-bool PointIndex::pack(const DataPoint *points, const Cell &cell, quint32 xBase, quint32 yBase)
+bool PointIndex::pack(const DataPoint *points, const Cell &cell, quint32 cellXBase, quint32 cellYBase)
 {
-    const auto fits = [xBase, yBase](const DataPoint &p) {
-        return keyOf(p.x) - xBase <= MostOffset && keyOf(p.y) - yBase <= MostOffset;
-    };
     for (quint32 k = cell.begin; k != cell.end; ++k) {
-        if (!fits(points[order[k]]))
+        if (!offsetsOf(points[order[k]], cellXBase, cellYBase).fit())
             return false;
     }
-    for (quint32 k = cell.begin; k != cell.end; ++k) {
-        const DataPoint &p = points[order[k]];
-        order[k] = packed(keyOf(p.x) - xBase, keyOf(p.y) - yBase);
-    }
+    for (quint32 k = cell.begin; k != cell.end; ++k)
+        order[k] = offsetsOf(points[order[k]], cellXBase, cellYBase).packed();
     return true;
 }

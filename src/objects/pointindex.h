@@ -108,13 +108,30 @@ private:
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    // A point packed as the offsets of its keys from its column's and its
-    // row's base: x in the low 16 bits, y in the high ones.
+    // A point as the offsets of its keys from its column's and its row's
+    // base; it packs where both fit 16 bits, x in the low ones and y in the
+    // high ones.
     static constexpr quint32 MostOffset = 0xFFFF;
-    static quint32 packed(quint32 xOffset, quint32 yOffset) { return xOffset | yOffset << 16; }
+    struct Offsets
+    {
+        quint32 x;
+        quint32 y;
+        bool fit() const { return x <= MostOffset && y <= MostOffset; }
+        quint32 packed() const { return x | y << 16; }
+    };
+    static Offsets offsetsOf(const DataPoint &p, quint32 xBase, quint32 yBase)
+    {
+        return {keyOf(p.x) - xBase, keyOf(p.y) - yBase};
+    }
     static DataPoint unpacked(quint32 entry, quint32 xBase, quint32 yBase)
     {
         return {valueOf(xBase + (entry & MostOffset)), valueOf(yBase + (entry >> 16))};
+    }
+    // The bases of a grid's column and row.
+    quint32 xBase(const Grid &grid, int column) const { return bases[grid.firstBase + std::size_t(column)]; }
+    quint32 yBase(const Grid &grid, int row) const
+    {
+        return bases[grid.firstBase + std::size_t(grid.columns) + std::size_t(row)];
     }
 
     // How many points ahead the reads are asked for.
@@ -139,7 +156,7 @@ private:
     void refine(const DataPoint *points, std::size_t cell);
     // Packs the points of a cell of positions in place, if every one fits
     // the bases; whether it did.
-    bool pack(const DataPoint *points, const Cell &cell, quint32 xBase, quint32 yBase);
+    bool pack(const DataPoint *points, const Cell &cell, quint32 cellXBase, quint32 cellYBase);
 
     // Visits the points of the grid in the box, or all of them when the
     // grid lies wholly inside it.
@@ -197,10 +214,10 @@ void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const Poin
                 continue;
             }
             if (c.grid == Packed) {
-                const quint32 xBase = bases[grid.firstBase + std::size_t(column)];
-                const quint32 yBase = bases[grid.firstBase + std::size_t(grid.columns) + std::size_t(row)];
+                const quint32 cellXBase = xBase(grid, column);
+                const quint32 cellYBase = yBase(grid, row);
                 for (quint32 k = c.begin; k != c.end; ++k) {
-                    const DataPoint p = unpacked(order[k], xBase, yBase);
+                    const DataPoint p = unpacked(order[k], cellXBase, cellYBase);
                     if (inside || box.contains(p))
                         visit(p);
                 }

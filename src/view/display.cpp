@@ -39,12 +39,9 @@ std::unique_ptr<QImage> newRaster(int width, int height)
     const auto bytesPerLine = std::size_t(width) * 4;
     const std::size_t bytes = bytesPerLine * std::size_t(height);
     if (bytes >= HugePageSize && bytes <= std::size_t(std::numeric_limits<int>::max())) {
-        const std::size_t whole = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);
-        if (void *block = std::aligned_alloc(HugePageSize, whole)) {
-            adviseHugePages(block, whole);
+        if (void *block = allocateHugePages(bytes))
             return std::make_unique<QImage>(static_cast<uchar *>(block), width, height, qsizetype(bytesPerLine),
                                             QImage::Format_ARGB32, std::free, block);
-        }
     }
     return std::make_unique<QImage>(width, height, QImage::Format_ARGB32);
 }
