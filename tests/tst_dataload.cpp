@@ -75,20 +75,22 @@ enum class Target {
     LinkToFile,
 };
 
-// Waits for the progress dialog of a load, notes what it shows and, when
-// told to, presses its Cancel button as a user would.
+// Waits for the progress dialog of a load, notes what it shows and does
+// what it is told to there as a user would: presses its Cancel button, or
+// presses a key where the keyboard's input goes.
 class ProgressDriver : public QObject
 {
 public:
-    explicit ProgressDriver(bool cancel)
-        : cancel(cancel)
+    // Qt::Key_unknown: clicks Cancel; 0: does nothing.
+    explicit ProgressDriver(int key)
+        : key(key)
     {
         timer.setInterval(1);
         connect(&timer, &QTimer::timeout, this, &ProgressDriver::poll);
         timer.start();
     }
 
-    bool cancel;
+    int key;
     bool seen = false;
     bool modal = false;
     QString title;
@@ -104,9 +106,17 @@ private:
         modal = dialog->windowModality() == Qt::ApplicationModal;
         title = dialog->windowTitle();
         label = dialog->labelText();
-        if (cancel) {
+        if (key == Qt::Key_unknown) {
             if (auto *button = dialog->findChild<QPushButton *>())
                 button->click();
+        } else if (key != 0) {
+            // The load waits here, inside the dialog's handling of events,
+            // until the dialog is active and keys reach it.
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return;
+            QWidget *input = dialog->focusWidget();
+            QTest::keyClick(input ? input : dialog, Qt::Key(key));
         }
     }
 
@@ -398,17 +408,25 @@ void TestDataLoad::notAPlainFile()
 
 void TestDataLoad::longLoadShowsProgress_data()
 {
-    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("cancelled");
 
-    QTest::newRow("left to finish, the points are added") << false;
-    QTest::newRow("cancelled, nothing is added") << true;
+    QTest::newRow("left to finish, the points are added") << 0 << false;
+    QTest::newRow("Cancel clicked, nothing is added") << int(Qt::Key_unknown) << true;
+    QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Return does not press Cancel") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter does not press Cancel") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Space does not press Cancel") << int(Qt::Key_Space) << false;
+    QTest::newRow("a letter does nothing") << int(Qt::Key_P) << false;
 }
 
 // A load that runs longer than the delay (none here) shows its progress in a
-// modal dialog; Cancel there ends it with the scene as it was.
+// modal dialog; Cancel or Escape there ends it with the scene as it was, and
+// the log says so. Other keys, typed while the dialog came up, leave it be.
 void TestDataLoad::longLoadShowsProgress()
 {
-    QFETCH(bool, cancel);
+    QFETCH(int, answer);
+    QFETCH(bool, cancelled);
 
     // Several chunks of a megabyte, so that the reader reports more than once.
     QByteArray contents;
@@ -421,7 +439,7 @@ void TestDataLoad::longLoadShowsProgress()
     raster.setPixel(0, 0, Marker);
     const QString logBefore = session->log();
 
-    ProgressDriver progress(cancel);
+    ProgressDriver progress(answer);
     DialogDriver driver(DialogDriver::Open, path);
     chooseData(&driver);
     if (QTest::currentTestFailed())
@@ -431,11 +449,12 @@ void TestDataLoad::longLoadShowsProgress()
     QVERIFY(progress.modal);
     QCOMPARE(progress.title, QStringLiteral("Reading CSV File"));
     QVERIFY2(progress.label.contains(QStringLiteral("long.csv")), qPrintable(progress.label));
-    QCOMPARE(session->log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
-    if (cancel) {
+    if (cancelled) {
+        QCOMPARE(session->log(), logBefore + path + QStringLiteral("\nfile opened\nload cancelled\nfile closed\n"));
         QVERIFY(session->canvas()->displayObjects.isEmpty());
         QCOMPARE(raster.pixel(0, 0), Marker);
     } else {
+        QCOMPARE(session->log(), logBefore + path + QStringLiteral("\nfile opened\nfile closed\n"));
         QCOMPARE(session->canvas()->displayObjects.size(), 1);
         QCOMPARE(static_cast<PointData *>(session->canvas()->displayObjects.last())->points.size(), size_t(300000));
         QVERIFY(raster.pixel(0, 0) != Marker);

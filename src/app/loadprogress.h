@@ -11,7 +11,8 @@ class QWidget;
 
 // The progress of a load that takes a while: once it has run for longer than
 // the delay, a modal dialog shows the file's name and how much of it has
-// been read, with Cancel. A load that ends sooner shows nothing.
+// been read, with Cancel, centred over the parent's window. A load that ends
+// sooner shows nothing.
 class LoadProgress
 {
 public:
@@ -29,6 +30,9 @@ public:
     bool update(qint64 bytesRead, qint64 bytesTotal);
 
 private:
+    std::unique_ptr<QProgressDialog> makeDialog(qint64 bytesTotal) const;
+    void setLabel(qint64 bytesRead, qint64 bytesTotal);
+
     QWidget *parent;
     QString fileName;
     int delay;

@@ -1,6 +1,7 @@
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
 #include "app/platform.h"
+#include "app/toolkitsetup.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
         std::fputs("tallyscope: no display available (DISPLAY is not set); start it from a desktop session\n", stderr);
         return 1;
     }
+    setUpToolkit();
     QApplication app(argc, argv);
     setDesktopIdentity();
     MainWindow window;

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
-#include "app/consoleplacement.h"
 #include "app/loadprogress.h"
+#include "app/windowplacement.h"
 #include "console/consolewindow.h"
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
@@ -63,8 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     showMaximized();
 
-    console->show();
-    ConsolePlacement::place(console);
+    showConsole(console);
     console->init();
 }
 
@@ -133,6 +132,8 @@ void MainWindow::actionDisplayObjectsData()
     const bool read = CsvReader::read(&file, data.get(), [&progress](qint64 bytesRead, qint64 bytesTotal) {
         return progress.update(bytesRead, bytesTotal);
     });
+    if (!read)
+        console->appendText(QStringLiteral("load cancelled\n"));
     file.close();
     console->appendText(QStringLiteral("file closed\n"));
     // A cancelled load leaves the scene as it was.

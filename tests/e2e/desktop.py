@@ -24,6 +24,8 @@ from checks import TIMEOUT, Failure, check, wait_for
 
 SCREEN_WIDTH = 1920
 SCREEN_HEIGHT = 1080
+# The X server's default resolution, at which desktops do not scale.
+DPI = 96
 TOOLS = ("Xvfb", "openbox", "xdotool", "xclip", "xprop", "xwininfo", "import", "convert")
 
 
@@ -70,10 +72,13 @@ def _die_with_parent():
 class Desktop:
     """Xvfb and openbox in a scratch folder, and the processes started on them."""
 
-    def __init__(self, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT)):
+    def __init__(self, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), dpi=DPI):
+        """dpi: the screen's resolution, which the X server reports and the
+        desktop's Xft.dpi resource gives, as desktops set it when they scale."""
         missing = [tool for tool in TOOLS if shutil.which(tool) is None]
         check(not missing, "missing tools: " + " ".join(missing) + " (scripts/test.sh installs them)")
         self.width, self.height = screen
+        self.dpi = dpi
         self.workdir = tempfile.mkdtemp(prefix=f"tallyscope-e2e-{name}-")
         self.processes = []
         self.env = None
@@ -105,8 +110,9 @@ class Desktop:
         # once it accepts clients, so parallel sessions never clash.
         read_end, write_end = os.pipe()
         try:
+            resolution = ["-dpi", str(self.dpi)] if self.dpi != DPI else []
             self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                    f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                                    f"{self.width}x{self.height}x24", *resolution, "-nolisten", "tcp", "-noreset"],
                                    "xvfb.log", pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
@@ -126,6 +132,9 @@ class Desktop:
                 os.close(write_end)
         self.env["DISPLAY"] = ":" + text.decode().strip()
 
+        if self.dpi != DPI:
+            self.run("xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                     f"Xft.dpi:\t{self.dpi}\n")
         self.spawn(["openbox", "--sm-disable"], "openbox.log")
         wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
                  "openbox to manage the screen")
@@ -250,18 +259,19 @@ class Windows:
 class Program:
     """One run of the program on the desktop."""
 
-    def __init__(self, desktop, windows, binary, display_argument=False):
+    def __init__(self, desktop, windows, binary, display_argument=False, environment=None):
         """display_argument: the program is told its display with -display
-        alone, DISPLAY unset."""
+        alone, DISPLAY unset. environment: variables set for the program alone."""
         self.desktop, self.windows = desktop, windows
         self.binary = os.path.abspath(binary)
         self.display_argument = display_argument
+        self.environment = environment or {}
         self.process = None
 
     def start(self):
         """Starts the program, waits for its two windows to settle and
         returns them: the main window and the console."""
-        argv, env = [self.binary], self.desktop.env
+        argv, env = [self.binary], {**self.desktop.env, **self.environment}
         if self.display_argument:
             argv += ["-display", env["DISPLAY"]]
             env = {k: v for k, v in env.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}

@@ -28,7 +28,7 @@ import time
 
 from checks import Failure, check
 from console import Console
-from desktop import SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, Program, Windows
+from desktop import DPI, SCREEN_HEIGHT, SCREEN_WIDTH, Desktop, Program, Windows
 from screen import MenuBar, Screen, screenshot
 from user_input import Input
 
@@ -50,13 +50,16 @@ def without_frame_races(output):
 class Session:
     """One X server, one window manager and one run of the program."""
 
-    def __init__(self, binary, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), display_argument=False):
+    def __init__(self, binary, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), display_argument=False, dpi=DPI,
+                 environment=None):
         """screen: the X server's size. display_argument: the program is told
-        its display with -display alone, DISPLAY unset."""
-        self.desktop = Desktop(name, screen)
+        its display with -display alone, DISPLAY unset. dpi: the desktop's
+        resolution. environment: variables the program is started with, over
+        the desktop's."""
+        self.desktop = Desktop(name, screen, dpi)
         self.windows = Windows(self.desktop)
         self.input = Input(self.desktop, self.windows)
-        self.program = Program(self.desktop, self.windows, binary, display_argument)
+        self.program = Program(self.desktop, self.windows, binary, display_argument, environment)
         self.evidence = os.path.join(os.getcwd(), "e2e-evidence", name)
         self.main = self.screen = self.menus = self.console = None
 

@@ -2,8 +2,14 @@
 """DisplayObjects > Data... with real CSV files whose paths are typed into the
 file dialog: the console reports the path, "file opened" and "file closed",
 the points appear in white where the view puts them, every load adds one more
-point set (dump lists them in load order), a cancelled dialog prints only
-an empty line, and a long load shows its progress and can be cancelled."""
+point set (dump lists them in load order), and a cancelled dialog prints
+only an empty line. The program, which keeps nothing between runs, leaves
+its user's home and configuration folders as empty as it found them. The
+progress of a long load has a test of its own."""
+
+import os
+import shutil
+import tempfile
 
 import harness
 import scene
@@ -19,9 +25,6 @@ FIRST_FILE = "\n".join(["# a ring of points", "1/2,1/4", "not a point"] + [f"{x}
 FIRST_DUMP = ("0.5,0.25\n" + "".join(f"{x},{y}\n" for x, y in RING[:4]) + "1.23457e+06,2\n"
               + "".join(f"{x},{y}\n" for x, y in RING[4:]))
 
-# Lines enough for a load of a second or more, which shows its progress.
-LONG_FILE_LINES = 100_000_000
-
 # A line just off the lattice's diagonal, with Windows line ends and no line
 # end after the last line.
 DIAGONAL = [(x, x + 1) for x in range(20, 300, 6)]
@@ -30,7 +33,18 @@ SECOND_DUMP = "".join(f"{x},{y}\n" for x, y in DIAGONAL)
 
 
 def scenario(binary):
-    with harness.Session(binary, "dataload") as s:
+    # Folders of the program's own, apart from the window manager's.
+    home = tempfile.mkdtemp(prefix="tallyscope-e2e-home-")
+    config = tempfile.mkdtemp(prefix="tallyscope-e2e-config-")
+    try:
+        loads(binary, home, config)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(config, ignore_errors=True)
+
+
+def loads(binary, home, config):
+    with harness.Session(binary, "dataload", environment={"HOME": home, "XDG_CONFIG_HOME": config}) as s:
         canvas = s.screen.canvas()
         view = scene.View(canvas.width, canvas.height)
         first = s.desktop.path("ring.csv")
@@ -70,24 +84,14 @@ def scenario(binary):
         s.console.run_command("dump", FIRST_DUMP + SECOND_DUMP)
         scene.wait_canvas(s, view, [ring, scene.FactorMap(), scene.Points(DIAGONAL)], "the canvas as before")
 
-        step("a long load shows its progress; Escape cancels it, which adds nothing")
-        long_file = s.desktop.path("long.csv")
-        with open(long_file, "wb") as f:
-            for _ in range(10):
-                f.write(b"1,1\n" * (LONG_FILE_LINES // 10))
-        before = s.console.log()
-        s.menus.choose("DisplayObjects", "Data...")
-        dialog = s.windows.wait("Open CSV File")
-        s.windows.wait_active(dialog)
-        s.input.type_text(long_file)
-        s.input.key("Return")
-        progress = s.windows.wait("Reading CSV File")
-        s.windows.wait_active(progress)
-        s.input.key("Escape")
-        s.windows.wait_gone("Reading CSV File")
-        s.console.wait_log(before + long_file + "\nfile opened\nfile closed\n")
-        s.console.run_command("dump", FIRST_DUMP + SECOND_DUMP)
-        scene.wait_canvas(s, view, [ring, scene.FactorMap(), scene.Points(DIAGONAL)], "the canvas as before")
+        step("after q, the program has left nothing in its home and configuration folders")
+        s.console.enter("q")
+        status = s.program.exit_status()
+        check(status == 0, f"q: exit status {status}")
+        for folder in (home, config):
+            left = [os.path.relpath(os.path.join(top, name), folder)
+                    for top, folders, files in os.walk(folder) for name in folders + files]
+            check(not left, f"the program left {left} in {folder}")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,31 @@
+#include "app/toolkitsetup.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSettings>
+
+namespace {
+
+// A folder that cannot exist: /dev/null is a device, so nothing can be made
+// beneath it. Settings stored there are read as empty, and their writes fail
+// quietly, before any file is touched.
+const char *const NoSettingsFolder = "/dev/null/settings";
+
+} // namespace
+
+void setUpToolkit()
+{
+    // A high-density desktop (Xft.dpi 192, say) scales every window by the
+    // factor its font resolution gives, as the desktop's other programs do.
+    // Whole factors only: the canvas shows each pixel of its raster as a
+    // square of whole device pixels.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+    // The program keeps nothing between runs, but the toolkit's file dialog
+    // would save its history and last folder in the user's configuration
+    // (and start the next run's dialog there). The user's settings go nowhere.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QString::fromLatin1(NoSettingsFolder));
+}
