@@ -151,3 +151,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TALLYSCOPE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TALLYSCOPE_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
+
+# What the package holds, and nothing else, is built for it. cpack and the
+# install target do not build everything first (the tests and the benchmarks
+# take minutes): they take what the runtime target built, which the run
+# script builds. The deb target builds that, then packs it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+add_custom_target(runtime)
+add_dependencies(runtime tallyscope tallyscope_docs)
+if(TARGET tallyscope_icons)
+    add_dependencies(runtime tallyscope_icons)
+endif()
+add_custom_target(deb
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Packing the program, its icons and its documents into a Debian package"
+    VERBATIM USES_TERMINAL)
+add_dependencies(deb runtime)

@@ -133,6 +133,10 @@ void DisplayWidget::keyPressEvent(QKeyEvent *event)
 void DisplayWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The raster has the widget's size in device-independent pixels. On a
+    // scaled desktop the painter scales it by the whole device-pixel ratio,
+    // and without smooth transforms, which a painter starts without, each of
+    // its pixels becomes a sharp square of the screen's.
     painter.drawImage(0, 0, *display->image);
 }
 
