@@ -16,6 +16,8 @@ private slots:
     void partsCoverTheWork();
     void failureComesBackAfterEveryPart_data();
     void failureComesBackAfterEveryPart();
+    void besideTicksUntilWorkEnds_data();
+    void besideTicksUntilWorkEnds();
 };
 
 void TestParallel::partsCoverTheWork_data()
@@ -72,6 +74,49 @@ void TestParallel::failureComesBackAfterEveryPart()
     }
     QVERIFY(thrown);
     QCOMPARE(finished.load(), 3);
+}
+
+void TestParallel::besideTicksUntilWorkEnds_data()
+{
+    QTest::addColumn<bool>("throws");
+
+    QTest::newRow("work that ends") << false;
+    QTest::newRow("work that throws") << true;
+}
+
+// The calling thread ticks while the work runs on its own thread, and the
+// call returns only once the work has ended, with its exception if it threw.
+// The work waits here for the ticks, so a call that ticked on no other
+// thread than the work's would never return.
+void TestParallel::besideTicksUntilWorkEnds()
+{
+    QFETCH(bool, throws);
+
+    std::atomic<int> ticks{0};
+    std::atomic<bool> ended{false};
+    const auto caller = std::this_thread::get_id();
+    bool tickedOnCaller = true;
+    bool thrown = false;
+    try {
+        runBeside(
+            [&] {
+                while (ticks.load() < 3)
+                    std::this_thread::yield();
+                ended = true;
+                if (throws)
+                    throw std::runtime_error("work failed");
+            },
+            [&] {
+                tickedOnCaller = tickedOnCaller && std::this_thread::get_id() == caller;
+                ++ticks;
+            },
+            std::chrono::milliseconds(1));
+    } catch (const std::runtime_error &) {
+        thrown = true;
+    }
+    QVERIFY(ended.load());
+    QVERIFY(tickedOnCaller);
+    QCOMPARE(thrown, throws);
 }
 
 QTEST_APPLESS_MAIN(TestParallel)

@@ -2,6 +2,7 @@
 
 #include "app/windowplacement.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -27,24 +28,46 @@ LoadProgress::~LoadProgress() = default;
 
 bool LoadProgress::update(qint64 bytesRead, qint64 bytesTotal)
 {
+    this->bytesTotal = bytesTotal;
+    const QLocale locale;
+    const QString read = locale.formattedDataSize(bytesRead);
+    const QString label = bytesTotal >= 0
+                              ? QProgressDialog::tr("Reading %1\n%2 of %3").arg(fileName, read, locale.formattedDataSize(bytesTotal))
+                              : QProgressDialog::tr("Reading %1\n%2").arg(fileName, read);
+    return answer(label, bytesRead, bytesTotal, false);
+}
+
+bool LoadProgress::indexing()
+{
+    return answer(QProgressDialog::tr("Indexing the points of %1").arg(fileName), bytesTotal, bytesTotal, false);
+}
+
+bool LoadProgress::finish()
+{
+    return !dialog || answer(dialog->labelText(), bytesTotal, bytesTotal, true);
+}
+
+bool LoadProgress::answer(const QString &label, qint64 done, qint64 total, bool now)
+{
     if (!dialog) {
         if (clock.elapsed() < delay)
             return true;
-        dialog = makeDialog(bytesTotal);
-        setLabel(bytesRead, bytesTotal);
+        dialog = makeDialog(total);
+        dialog->setLabelText(label);
         showCentred(dialog.get());
-    } else {
-        setLabel(bytesRead, bytesTotal);
+    } else if (!now && lastAnswer.isValid() && lastAnswer.elapsed() < AnswerInterval) {
+        return !dialog->wasCanceled();
     }
-    // A modal dialog takes the events that have come in meanwhile here.
-    if (bytesTotal > 0)
-        dialog->setValue(int(std::min(bytesRead, bytesTotal) * Steps / bytesTotal));
-    else
-        dialog->setValue(0);
+    lastAnswer.start();
+    dialog->setLabelText(label);
+    dialog->setValue(total > 0 ? int(std::min(done, total) * Steps / total) : 0);
+    // The dialog's own setValue takes the events only when the value moves,
+    // which it does not while lines are counted or points indexed.
+    QCoreApplication::processEvents();
     return !dialog->wasCanceled();
 }
 
-std::unique_ptr<QProgressDialog> LoadProgress::makeDialog(qint64 bytesTotal) const
+std::unique_ptr<QProgressDialog> LoadProgress::makeDialog(qint64 total) const
 {
     auto made = std::make_unique<QProgressDialog>(parent);
     made->setWindowTitle(QProgressDialog::tr("Reading CSV File"));
@@ -54,12 +77,12 @@ std::unique_ptr<QProgressDialog> LoadProgress::makeDialog(qint64 bytesTotal) con
     made->setAutoReset(false);
     made->setAutoClose(false);
     made->setMinimumDuration(0);
-    made->setRange(0, bytesTotal > 0 ? Steps : 0);
+    made->setRange(0, total > 0 ? Steps : 0);
     // Only a click and Escape cancel. Keys typed while the dialog has come
     // up over the window being typed in reach the dialog: a button that
     // could take the focus, or be the default, would take Space or Return
-    // as a press and throw the load away.
-    // The dialog's own button, as that alone has Escape for a shortcut.
+    // as a press and throw the load away. The dialog's own button, as that
+    // alone has Escape for a shortcut.
     if (auto *cancel = made->findChild<QPushButton *>()) {
         cancel->setAutoDefault(false);
         cancel->setFocusPolicy(Qt::NoFocus);
@@ -67,13 +90,4 @@ std::unique_ptr<QProgressDialog> LoadProgress::makeDialog(qint64 bytesTotal) con
     // Wide enough for its title on the frame and a long file name.
     made->setMinimumWidth(made->fontMetrics().averageCharWidth() * 48);
     return made;
-}
-
-void LoadProgress::setLabel(qint64 bytesRead, qint64 bytesTotal)
-{
-    const QLocale locale;
-    const QString read = locale.formattedDataSize(bytesRead);
-    dialog->setLabelText(bytesTotal >= 0
-                             ? QProgressDialog::tr("Reading %1\n%2 of %3").arg(fileName, read, locale.formattedDataSize(bytesTotal))
-                             : QProgressDialog::tr("Reading %1\n%2").arg(fileName, read));
 }

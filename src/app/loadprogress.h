@@ -11,12 +11,15 @@ class QWidget;
 
 // The progress of a load that takes a while: once it has run for longer than
 // the delay, a modal dialog shows the file's name and how much of it has
-// been read, with Cancel, centred over the parent's window. A load that ends
-// sooner shows nothing.
+// been read, then that its points are being indexed, with Cancel, centred
+// over the parent's window. A load that ends sooner shows nothing. Told
+// often, it lets the dialog take the user's clicks and keys every
+// AnswerInterval, whether or not the figures it shows have moved.
 class LoadProgress
 {
 public:
     static constexpr int DefaultDelay = 500;
+    static constexpr int AnswerInterval = 50;
 
     LoadProgress(QWidget *parent, const QString &fileName, int delay = DefaultDelay);
     ~LoadProgress();
@@ -24,19 +27,26 @@ public:
     LoadProgress &operator=(const LoadProgress &) = delete;
 
     // Told how many of the file's bytes have been read and of how many (-1
-    // when that is not known): shows the dialog once the delay has passed,
-    // updates it and lets it take the user's clicks. False once the user has
-    // cancelled.
+    // when that is not known). False once the user has cancelled.
     bool update(qint64 bytesRead, qint64 bytesTotal);
+    // Told, over and over, that the points read are being indexed. False
+    // once the user has cancelled.
+    bool indexing();
+    // At the end of the load: takes what the user did since the dialog
+    // last answered, so that a Cancel in the load's last moments counts.
+    // False once the user has cancelled.
+    bool finish();
 
 private:
-    std::unique_ptr<QProgressDialog> makeDialog(qint64 bytesTotal) const;
-    void setLabel(qint64 bytesRead, qint64 bytesTotal);
+    bool answer(const QString &label, qint64 done, qint64 total, bool now);
+    std::unique_ptr<QProgressDialog> makeDialog(qint64 total) const;
 
     QWidget *parent;
     QString fileName;
     int delay;
     QElapsedTimer clock;
+    QElapsedTimer lastAnswer;
+    qint64 bytesTotal = -1;
     std::unique_ptr<QProgressDialog> dialog;
 };
 

@@ -5,6 +5,7 @@
 #include "console/consolewindow.h"
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
+#include "objects/parallel.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "ui_mainwindow.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <chrono>
 #include <memory>
 
 #include <fcntl.h>
@@ -129,15 +131,23 @@ void MainWindow::actionDisplayObjectsData()
     console->appendText(QStringLiteral("file opened\n"));
     auto data = std::make_unique<PointData>();
     LoadProgress progress(this, QFileInfo(path).fileName(), loadProgressDelay);
-    const bool read = CsvReader::read(&file, data.get(), [&progress](qint64 bytesRead, qint64 bytesTotal) {
+    bool going = CsvReader::read(&file, data.get(), [&progress](qint64 bytesRead, qint64 bytesTotal) {
         return progress.update(bytesRead, bytesTotal);
     });
-    if (!read)
+    // The points are indexed here, beside the dialog, rather than by the
+    // first frame, which would freeze it. The index cannot be stopped
+    // halfway: a Cancel meanwhile takes effect once it is done.
+    if (going) {
+        runBeside([&data] { data->refreshIndex(); }, [&progress, &going] { going = progress.indexing(); },
+                  std::chrono::milliseconds(LoadProgress::AnswerInterval / 2));
+    }
+    going = going && progress.finish();
+    if (!going)
         console->appendText(QStringLiteral("load cancelled\n"));
     file.close();
     console->appendText(QStringLiteral("file closed\n"));
     // A cancelled load leaves the scene as it was.
-    if (!read)
+    if (!going)
         return;
 
     DisplayWidget *canvas = ui->displayWidget;

@@ -4,9 +4,13 @@
 #include "objects/platformbits.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <future>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // How many parts work of the given size is split into: one for every core,
@@ -52,6 +56,31 @@ void runInParts(int parts, Work work)
         if (failure)
             std::rethrow_exception(failure);
     }
+}
+
+// Runs work on a thread of its own and, until it has ended, tick() on the
+// calling thread every interval, so that the calling thread stays free for
+// what it must keep doing (answering the user, say); returns when work has
+// ended: no thread outlives the call. Where no thread can be started, work
+// runs on the calling thread. An exception work throws is thrown again here.
+template <typename Work, typename Tick>
+void runBeside(Work work, Tick tick, std::chrono::milliseconds interval)
+{
+    std::packaged_task<void()> task(std::move(work));
+    std::future<void> ended = task.get_future();
+    std::thread thread;
+    try {
+        // By reference: a thread that cannot start leaves the task here.
+        thread = std::thread([&task] { task(); });
+    } catch (const std::system_error &) {
+        task();
+        ended.get();
+        return;
+    }
+    while (ended.wait_for(interval) != std::future_status::ready)
+        tick();
+    thread.join();
+    ended.get();
 }
 
 // The start of part k of parts equal parts of [0, size).

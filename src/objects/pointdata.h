@@ -21,13 +21,15 @@ public:
     // block, and each frame at that zoom plots a block once.
     void render(Display *display) override;
 
+    // Indexes the points again when they have moved or doubled since they
+    // were indexed; points appended since are drawn one by one. A frame
+    // does it first; a loader does it ahead, so that no frame has to.
+    void refreshIndex();
+
     // Filled by the loader; points are only ever appended.
     std::vector<DataPoint> points;
 
 private:
-    // Indexes the points again when they have moved or doubled since they
-    // were indexed; points appended since are drawn one by one.
-    void refreshIndex();
 
     PointIndex index;
     BlockGroups groups;
