@@ -66,7 +66,7 @@ void TestLoadProgress::answersWhileNothingMoves()
     clock.start();
     bool going = true;
     while (going && clock.elapsed() < Patience)
-        going = indexing ? progress.indexing() : progress.update(0, 1 << 30);
+        going = indexing ? progress.indexing(0, 1 << 20) : progress.update(0, 1 << 30);
     QVERIFY2(!going, "Cancel was not taken");
     QVERIFY(!progress.finish());
 }

@@ -4,6 +4,7 @@
 // the index reads them from the set or holds them packed. (Drawing alone
 // cannot show a point visited outside the view: the raster leaves it out.)
 
+#include "objects/parallel.h"
 #include "objects/pointindex.h"
 #include "testpoints.h"
 
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -148,28 +150,42 @@ class TestPointIndex : public QObject
 private slots:
     void visitsExactlyThePointsInTheBox_data();
     void visitsExactlyThePointsInTheBox();
+    void stopsWhenAsked_data();
+    void stopsWhenAsked();
 };
 
 void TestPointIndex::visitsExactlyThePointsInTheBox_data()
 {
     QTest::addColumn<int>("shape");
-    QTest::newRow("scattered") << int(Shape::Scattered);
-    QTest::newRow("cluster with outliers, NaN and infinities") << int(Shape::ClusterWithOutliers);
-    QTest::newRow("few places") << int(Shape::FewPlaces);
-    QTest::newRow("a horizontal and a vertical line") << int(Shape::Lines);
-    QTest::newRow("lattice") << int(Shape::Lattice);
-    QTest::newRow("packed apart from the cells beside an axis") << int(Shape::PartlyPacked);
-    QTest::newRow("all packed") << int(Shape::FarFromBothAxes);
+    QTest::addColumn<bool>("controlled");
+    const std::pair<const char *, Shape> shapes[] = {
+        {"scattered", Shape::Scattered},
+        {"cluster with outliers, NaN and infinities", Shape::ClusterWithOutliers},
+        {"few places", Shape::FewPlaces},
+        {"a horizontal and a vertical line", Shape::Lines},
+        {"lattice", Shape::Lattice},
+        {"packed apart from the cells beside an axis", Shape::PartlyPacked},
+        {"all packed", Shape::FarFromBothAxes},
+    };
+    for (const auto &[name, shape] : shapes) {
+        QTest::newRow(name) << int(shape) << false;
+        // Built in steps, as a load builds it, watched by another thread.
+        QTest::addRow("%s, in steps under a control", name) << int(shape) << true;
+    }
 }
 
 void TestPointIndex::visitsExactlyThePointsInTheBox()
 {
     QFETCH(int, shape);
+    QFETCH(bool, controlled);
     QRandomGenerator random(quint32(1000 + shape));
     const Points points = makeSet(Shape(shape), random);
     PointIndex index;
-    index.build(points.data(), points.size());
+    WorkControl control;
+    index.build(points.data(), points.size(), controlled ? &control : nullptr);
     QVERIFY(index.built());
+    if (controlled)
+        QCOMPARE(control.done(), control.total());
     for (int view = 0; view < 400; ++view) {
         const PointBox box = randomBox(random, points);
         std::vector<quint64> visited;
@@ -186,6 +202,45 @@ void TestPointIndex::visitsExactlyThePointsInTheBox()
                                  .arg(expected.size())));
         }
     }
+}
+
+void TestPointIndex::stopsWhenAsked_data()
+{
+    QTest::addColumn<bool>("whileRunning");
+
+    QTest::newRow("asked before it starts") << false;
+    QTest::newRow("asked while it runs") << true;
+}
+
+// A build asked to stop ends with no index, and a build after it indexes the
+// points as if there had been none.
+void TestPointIndex::stopsWhenAsked()
+{
+    QFETCH(bool, whileRunning);
+    QRandomGenerator random(7);
+    Points points;
+    for (int i = 0; i < 4000000; ++i)
+        points.push_back({uniform(random, -1000, 1000), uniform(random, -500, 500)});
+    PointIndex index;
+    WorkControl control;
+    if (whileRunning) {
+        runBeside([&] { index.build(points.data(), points.size(), &control); }, [&] { control.requestStop(); },
+                  std::chrono::milliseconds(1));
+    } else {
+        control.requestStop();
+        index.build(points.data(), points.size(), &control);
+    }
+    QVERIFY(!index.built());
+    QCOMPARE(index.size(), std::size_t(0));
+    QVERIFY(control.done() < control.total());
+
+    index.build(points.data(), points.size());
+    QVERIFY(index.built());
+    const PointBox box = {-10, 10, -5, 5};
+    std::vector<quint64> visited;
+    index.visitPoints(points.data(), box, [&](const DataPoint &p) { visited.push_back(bitsOf(p)); });
+    std::sort(visited.begin(), visited.end());
+    QCOMPARE(visited, inBox(points, box));
 }
 
 QTEST_GUILESS_MAIN(TestPointIndex)

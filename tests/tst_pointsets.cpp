@@ -2,6 +2,7 @@
 // straightforward drawing, every point through setPoint: sets of many kinds
 // and orders, on many random views.
 
+#include "objects/parallel.h"
 #include "objects/pointdata.h"
 #include "testpoints.h"
 #include "testview.h"
@@ -163,6 +164,8 @@ private slots:
     void drawnLikeEveryPoint();
     void appendedWhileDrawn();
     void replacedBetweenFrames();
+    void preparedAhead_data();
+    void preparedAhead();
 };
 
 void TestPointSets::drawnLikeEveryPoint_data()
@@ -252,6 +255,45 @@ void TestPointSets::replacedBetweenFrames()
     for (const Kind kind : {Kind::Dense, Kind::Lattice, Kind::Scattered, Kind::FewPlaces}) {
         data.points = makeSet(kind, random);
         QCOMPARE(drawn(&data, view), everyPoint(data.points, view));
+    }
+}
+
+void TestPointSets::preparedAhead_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("dense, indexed and gathered ahead") << Kind::Dense << false;
+    QTest::newRow("dense, stopped ahead: the first frame indexes") << Kind::Dense << true;
+    QTest::newRow("scattered, indexed ahead") << Kind::Scattered << false;
+    QTest::newRow("lattice, stopped ahead") << Kind::Lattice << true;
+}
+
+// A set a load prepared at the canvas's zoom, or began to and was stopped,
+// draws like every point at that zoom and at any other.
+void TestPointSets::preparedAhead()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, stopped);
+
+    QRandomGenerator random(quint32(int(kind) * 17 + int(stopped)));
+    PointData data;
+    data.points = makeSet(kind, random);
+    View view = randomView(random, data.points);
+    {
+        const auto display = blackDisplay(view);
+        WorkControl control;
+        if (stopped)
+            control.requestStop();
+        data.prepare(display->snapshot(), display->resolution, &control);
+    }
+    for (int n = 0; n < 60; ++n) {
+        if (drawn(&data, view) != everyPoint(data.points, view))
+            QFAIL(qPrintable(QStringLiteral("pixels differ at ") + describe(view)));
+        if (n % 2)
+            view = randomView(random, data.points);
+        else
+            view.xOffset = int(qBound<qint64>(INT_MIN, qint64(view.xOffset) + random.bounded(-3, 4), INT_MAX));
     }
 }
 

@@ -37,9 +37,9 @@ bool LoadProgress::update(qint64 bytesRead, qint64 bytesTotal)
     return answer(label, bytesRead, bytesTotal, false);
 }
 
-bool LoadProgress::indexing()
+bool LoadProgress::indexing(qint64 done, qint64 total)
 {
-    return answer(QProgressDialog::tr("Indexing the points of %1").arg(fileName), bytesTotal, bytesTotal, false);
+    return answer(QProgressDialog::tr("Indexing the points of %1").arg(fileName), done, total, false);
 }
 
 bool LoadProgress::finish()
@@ -60,7 +60,9 @@ bool LoadProgress::answer(const QString &label, qint64 done, qint64 total, bool 
     }
     lastAnswer.start();
     dialog->setLabelText(label);
-    dialog->setValue(total > 0 ? int(std::min(done, total) * Steps / total) : 0);
+    // The bar of a device whose size is not known shows that work goes on.
+    if (dialog->maximum() > 0)
+        dialog->setValue(total > 0 ? int(std::min(done, total) * Steps / total) : 0);
     // The dialog's own setValue takes the events only when the value moves,
     // which it does not while lines are counted or points indexed.
     QCoreApplication::processEvents();

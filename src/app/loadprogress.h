@@ -29,9 +29,9 @@ public:
     // Told how many of the file's bytes have been read and of how many (-1
     // when that is not known). False once the user has cancelled.
     bool update(qint64 bytesRead, qint64 bytesTotal);
-    // Told, over and over, that the points read are being indexed. False
-    // once the user has cancelled.
-    bool indexing();
+    // Told, over and over, how much of the indexing of the points read is
+    // done, and of how much. False once the user has cancelled.
+    bool indexing(qint64 done, qint64 total);
     // At the end of the load: takes what the user did since the dialog
     // last answered, so that a Cancel in the load's last moments counts.
     // False once the user has cancelled.

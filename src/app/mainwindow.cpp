@@ -9,6 +9,7 @@
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "ui_mainwindow.h"
+#include "view/display.h"
 #include "view/displaywidget.h"
 
 #include <QCoreApplication>
@@ -134,13 +135,8 @@ void MainWindow::actionDisplayObjectsData()
     bool going = CsvReader::read(&file, data.get(), [&progress](qint64 bytesRead, qint64 bytesTotal) {
         return progress.update(bytesRead, bytesTotal);
     });
-    // The points are indexed here, beside the dialog, rather than by the
-    // first frame, which would freeze it. The index cannot be stopped
-    // halfway: a Cancel meanwhile takes effect once it is done.
-    if (going) {
-        runBeside([&data] { data->refreshIndex(); }, [&progress, &going] { going = progress.indexing(); },
-                  std::chrono::milliseconds(LoadProgress::AnswerInterval / 2));
-    }
+    if (going)
+        going = prepare(data.get(), &progress);
     going = going && progress.finish();
     if (!going)
         console->appendText(QStringLiteral("load cancelled\n"));
@@ -153,6 +149,24 @@ void MainWindow::actionDisplayObjectsData()
     DisplayWidget *canvas = ui->displayWidget;
     canvas->displayObjects.append(data.release());
     canvas->redraw();
+}
+
+bool MainWindow::prepare(PointData *data, LoadProgress *progress)
+{
+    // On a thread of its own, beside the dialog, rather than in the first
+    // frame, which would leave the dialog frozen until it is done. The view
+    // is taken here: the canvas may change meanwhile, as events come in.
+    const Display *display = ui->displayWidget->display.get();
+    const ViewSnapshot view = display->snapshot();
+    const int resolution = display->resolution;
+    WorkControl control;
+    runBeside([&] { data->prepare(view, resolution, &control); },
+              [&] {
+                  if (!progress->indexing(qint64(control.done()), qint64(control.total())))
+                      control.requestStop();
+              },
+              std::chrono::milliseconds(LoadProgress::AnswerInterval / 2));
+    return !control.stopRequested();
 }
 
 void MainWindow::setLoadProgressDelay(int milliseconds)

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 
 class ConsoleWindow;
+class LoadProgress;
+class PointData;
 class Ui_MainWindow;
 
 // The maximised main window: the menus and the canvas. Its constructor also
@@ -42,6 +44,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Indexes a loaded set, and gathers it at the canvas's zoom, while the
+    // progress dialog answers; false when the user cancelled meanwhile.
+    bool prepare(PointData *data, LoadProgress *progress);
+
     int loadProgressDelay;
 };
 

@@ -4,6 +4,7 @@
 #include "objects/platformbits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -81,6 +82,54 @@ void runBeside(Work work, Tick tick, std::chrono::milliseconds interval)
         tick();
     thread.join();
     ended.get();
+}
+
+// Long work as another thread watches it: how far it has come, of how much,
+// and whether it has been asked to stop, which the work looks at between
+// its steps. Any thread may read it and ask it to stop meanwhile.
+class WorkControl
+{
+public:
+    void requestStop() { stopping.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stopping.load(std::memory_order_relaxed); }
+    // The work's size in items, told by the work as it starts.
+    void setTotal(std::size_t items) { totalItems.store(items, std::memory_order_relaxed); }
+    void addDone(std::size_t items) { doneItems.fetch_add(items, std::memory_order_relaxed); }
+    std::size_t total() const { return totalItems.load(std::memory_order_relaxed); }
+    std::size_t done() const { return doneItems.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> totalItems{0};
+    std::atomic<std::size_t> doneItems{0};
+};
+
+// Whether work under the control (none: work that runs to its end) was asked to stop.
+inline bool stopRequested(const WorkControl *control)
+{
+    return control && control->stopRequested();
+}
+
+// Calls work(first, last) for [begin, end) in steps of at most WorkStep
+// items, telling the control of each, and ends early once the control asks
+// it to stop; false then. Without a control, the range is one step.
+constexpr std::size_t WorkStep = std::size_t(1) << 16;
+template <typename Work>
+bool forEachStep(std::size_t begin, std::size_t end, WorkControl *control, Work work)
+{
+    if (!control) {
+        work(begin, end);
+        return true;
+    }
+    for (std::size_t first = begin; first < end;) {
+        if (control->stopRequested())
+            return false;
+        const std::size_t last = first + std::min(WorkStep, end - first);
+        work(first, last);
+        control->addDone(last - first);
+        first = last;
+    }
+    return !control->stopRequested();
 }
 
 // The start of part k of parts equal parts of [0, size).

@@ -1,5 +1,6 @@
 #include "objects/pointdata.h"
 
+#include "objects/parallel.h"
 #include "view/display.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ PointData::PointData()
     name += QStringLiteral("PointData");
 }
 
-void PointData::refreshIndex()
+void PointData::refreshIndex(WorkControl *control)
 {
     const bool moved = points.data() != indexedData || points.size() < indexedSize;
     if (!moved && points.size() < std::max(2 * indexedSize, SmallestIndexedSet))
@@ -39,12 +40,32 @@ void PointData::refreshIndex()
     indexedSize = points.size() >= SmallestIndexedSet ? points.size() : 0;
     groups.clear();
     if (indexedSize > 0)
-        index.build(points.data(), indexedSize);
+        index.build(points.data(), indexedSize, control);
     else
         index.clear();
+    if (stopRequested(control)) {
+        // Stopped: the first frame indexes the points.
+        indexedData = nullptr;
+        indexedSize = 0;
+        index.clear();
+        return;
+    }
     // A set too large to index is walked whole.
     if (!index.built())
         indexedSize = 0;
+}
+
+void PointData::prepare(const ViewSnapshot &view, int resolution, WorkControl *control)
+{
+    refreshIndex(control);
+    if (indexedSize > 0 && !stopRequested(control))
+        gather(view, resolution);
+}
+
+void PointData::gather(const ViewSnapshot &view, int resolution)
+{
+    if (!groups.isFor(resolution, int(view.scale), indexedSize))
+        groups.build(points.data(), indexedSize, index.bounds(), view, resolution, mostCellsFor(index.size()));
 }
 
 void PointData::render(Display *display)
@@ -57,8 +78,8 @@ void PointData::render(Display *display)
     const std::size_t indexed = indexedSize;
     const std::size_t size = points.size();
     const ViewSnapshot view = display->snapshot();
-    if (indexed > 0 && !groups.isFor(display->resolution, display->scale, indexed))
-        groups.build(data, indexed, index.bounds(), view, display->resolution, mostCellsFor(index.size()));
+    if (indexed > 0)
+        gather(view, display->resolution);
     // Every point is the same opaque white, so the order they are plotted in
     // changes no pixel: the runs of gathered cells first, then the points of
     // what the groups leave to be drawn one by one.

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+class WorkControl;
+struct ViewSnapshot;
+
 // A set of points read from a CSV point file, plotted in white.
 class PointData : public DisplayObject
 {
@@ -21,15 +24,23 @@ public:
     // block, and each frame at that zoom plots a block once.
     void render(Display *display) override;
 
-    // Indexes the points again when they have moved or doubled since they
-    // were indexed; points appended since are drawn one by one. A frame
-    // does it first; a loader does it ahead, so that no frame has to.
-    void refreshIndex();
+    // Does ahead, on the thread it is called on, what the first frame at the
+    // view's zoom would do: indexes the points and gathers them at that
+    // zoom, so that no frame has to. A loader calls it before the set joins
+    // the scene, while nothing else reads it. Once the control asks it to
+    // stop, it ends soon after with the points unindexed, for the first
+    // frame to index.
+    void prepare(const ViewSnapshot &view, int resolution, WorkControl *control);
 
     // Filled by the loader; points are only ever appended.
     std::vector<DataPoint> points;
 
 private:
+    // Indexes the points again when they have moved or doubled since they
+    // were indexed; points appended since are drawn one by one.
+    void refreshIndex(WorkControl *control = nullptr);
+    // Gathers the indexed points at the view's zoom, unless they are already.
+    void gather(const ViewSnapshot &view, int resolution);
 
     PointIndex index;
     BlockGroups groups;

@@ -104,28 +104,40 @@ void PointIndex::addBases(Grid *grid)
     add(grid->rows, grid->box.bottom, grid->box.top, grid->rowsPerUnit);
 }
 
-void PointIndex::build(const DataPoint *points, std::size_t count)
+void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *control)
 {
     clear();
     if (count > std::numeric_limits<quint32>::max())
         return;
+    // Three passes over the points: the box, the counts, the placing.
+    if (control)
+        control->setTotal(3 * count);
+    const int parts = partsFor(count);
+    // Runs visit(part, first, last) over each part's share of the points, in
+    // steps; false when the control stopped it.
+    const auto eachPart = [&](auto visit) {
+        runInParts(parts, [&](int part) {
+            forEachStep(partStart(count, parts, part), partStart(count, parts, part + 1), control,
+                        [&](std::size_t first, std::size_t last) { visit(part, first, last); });
+        });
+        return !stopRequested(control);
+    };
 
     // The bounding box of the finite points and their number, part by part.
-    const int parts = partsFor(count);
     std::vector<PointBox> partBoxes(std::size_t(parts), NoBox);
     std::vector<std::size_t> partFinite(std::size_t(parts), 0);
-    runInParts(parts, [&](int part) {
-        PointBox box = NoBox;
-        std::size_t finite = 0;
-        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+    const bool boxed = eachPart([&](int part, std::size_t first, std::size_t last) {
+        PointBox &box = partBoxes[std::size_t(part)];
+        std::size_t &finite = partFinite[std::size_t(part)];
+        for (std::size_t i = first; i < last; ++i) {
             if (isFinite(points[i])) {
                 extend(&box, points[i]);
                 ++finite;
             }
         }
-        partBoxes[std::size_t(part)] = box;
-        partFinite[std::size_t(part)] = finite;
     });
+    if (!boxed)
+        return;
     PointBox box = NoBox;
     std::size_t finite = 0;
     for (int part = 0; part < parts; ++part) {
@@ -158,10 +170,10 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
     using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
     std::vector<Counts> next(std::size_t(parts), Counts(cellCount, 0));
     std::vector<CellBits> unpackable(std::size_t(parts), CellBits(cellWords, 0));
-    runInParts(parts, [&](int part) {
+    const bool counted = eachPart([&](int part, std::size_t first, std::size_t last) {
         quint32 *counts = next[std::size_t(part)].data();
         CellBits &marks = unpackable[std::size_t(part)];
-        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             if (isFinite(points[i])) {
                 const Place place = placeOf(points[i]);
                 ++counts[place.cell];
@@ -170,6 +182,10 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
             }
         }
     });
+    if (!counted) {
+        clear();
+        return;
+    }
     // A cell keeps positions where a point marked it, or where it is so
     // crowded that it gets a grid of its own, which sorts positions; the
     // others are packed.
@@ -197,9 +213,9 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
     // The entries are read all over as views move: huge pages also spare
     // the address translations.
     order.resize(finite);
-    runInParts(parts, [&](int part) {
+    const bool placed = eachPart([&](int part, std::size_t first, std::size_t last) {
         quint32 *slot = next[std::size_t(part)].data();
-        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             if (isFinite(points[i])) {
                 const Place place = placeOf(points[i]);
                 const bool positions = bitOf(keepPositions, place.cell);
@@ -208,20 +224,28 @@ void PointIndex::build(const DataPoint *points, std::size_t count)
         }
     });
     next.clear();
+    if (!placed) {
+        clear();
+        return;
+    }
     grids.push_back(root);
 
     for (std::size_t c = 0; c < cellCount; ++c) {
         if (cells[c].end - cells[c].begin > CrowdedCell)
-            refine(points, c);
+            refine(points, c, control);
+        if (stopRequested(control)) {
+            clear();
+            return;
+        }
     }
 }
 
 // Gives a crowded cell a grid over its points, and so on down while cells
 // stay crowded. The positions are sorted into the new cells in place.
-void PointIndex::refine(const DataPoint *points, std::size_t crowded)
+void PointIndex::refine(const DataPoint *points, std::size_t crowded, const WorkControl *control)
 {
     std::vector<std::size_t> pending{crowded};
-    while (!pending.empty()) {
+    while (!pending.empty() && !stopRequested(control)) {
         const std::size_t parent = pending.back();
         pending.pop_back();
         const Cell cell = cells[parent];

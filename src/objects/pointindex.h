@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+class WorkControl;
+
 // The finite points of a point set by where they lie, so that those in a
 // rectangle are found at a cost that follows how many lie there, not how many
 // the set holds, whatever order the set is in. Points with a coordinate that
@@ -36,7 +38,8 @@ class PointIndex
 public:
     // Indexes points [0, count), which must stay as they are while the index
     // is used. Sets of 2^32 points or more are not indexed: they are walked.
-    void build(const DataPoint *points, std::size_t count);
+    // A build that the control stops ends soon after with no index.
+    void build(const DataPoint *points, std::size_t count, WorkControl *control = nullptr);
     // Drops the index and its memory.
     void clear();
     // Whether build() made an index.
@@ -153,7 +156,8 @@ private:
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     // Gives the grid the bases of its columns and rows.
     void addBases(Grid *grid);
-    void refine(const DataPoint *points, std::size_t cell);
+    // Stops, with cells left unsorted, once the control asks it to.
+    void refine(const DataPoint *points, std::size_t cell, const WorkControl *control);
     // Packs the points of a cell of positions in place, if every one fits
     // the bases; whether it did.
     bool pack(const DataPoint *points, const Cell &cell, quint32 cellXBase, quint32 cellYBase);
