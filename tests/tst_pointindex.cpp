@@ -185,7 +185,7 @@ void TestPointIndex::visitsExactlyThePointsInTheBox()
     index.build(points.data(), points.size(), controlled ? &control : nullptr);
     QVERIFY(index.built());
     if (controlled)
-        QCOMPARE(control.done(), control.total());
+        QCOMPARE(control.done(), points.size() * PointIndex::Passes);
     for (int view = 0; view < 400; ++view) {
         const PointBox box = randomBox(random, points);
         std::vector<quint64> visited;
@@ -232,7 +232,7 @@ void TestPointIndex::stopsWhenAsked()
     }
     QVERIFY(!index.built());
     QCOMPARE(index.size(), std::size_t(0));
-    QVERIFY(control.done() < control.total());
+    QVERIFY(control.done() < points.size() * PointIndex::Passes);
 
     index.build(points.data(), points.size());
     QVERIFY(index.built());

@@ -26,7 +26,7 @@ void BlockGroups::clear()
 }
 
 void BlockGroups::build(const DataPoint *points, std::size_t count, const PointBox &bounds,
-                        const ViewSnapshot &view, int resolution, std::size_t mostCells)
+                        const ViewSnapshot &view, int resolution, std::size_t mostCells, WorkControl *control)
 {
     clear();
     groupResolution = resolution;
@@ -75,22 +75,29 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
         Part &share = shares[std::size_t(part)];
         const double lastColumn = double(columns);
         const double lastRow = double(rows);
-        for (std::size_t i = partStart(count, parts, part), end = partStart(count, parts, part + 1); i < end; ++i) {
-            const DataPoint &p = points[i];
-            const double columnAt = gridColumn(p.x, view);
-            const double rowAt = gridRow(p.y, view);
-            // NaN and infinite coordinates fail these tests.
-            if (!(columnAt >= 0.0 && columnAt < lastColumn && rowAt >= 0.0 && rowAt < lastRow))
-                continue;
-            const auto column = std::size_t(columnAt);
-            const auto row = std::size_t(rowAt);
-            share.occupied[row * wordsPerRow + column / 64] |= quint64(1) << (column % 64);
-            share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
-            share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
-            share.rowLeast[row] = std::min(share.rowLeast[row], p.y);
-            share.rowGreatest[row] = std::max(share.rowGreatest[row], p.y);
-        }
+        forEachStep(partStart(count, parts, part), partStart(count, parts, part + 1), control,
+                    [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                const DataPoint &p = points[i];
+                const double columnAt = gridColumn(p.x, view);
+                const double rowAt = gridRow(p.y, view);
+                // NaN and infinite coordinates fail these tests.
+                if (!(columnAt >= 0.0 && columnAt < lastColumn && rowAt >= 0.0 && rowAt < lastRow))
+                    continue;
+                const auto column = std::size_t(columnAt);
+                const auto row = std::size_t(rowAt);
+                share.occupied[row * wordsPerRow + column / 64] |= quint64(1) << (column % 64);
+                share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
+                share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
+                share.rowLeast[row] = std::min(share.rowLeast[row], p.y);
+                share.rowGreatest[row] = std::max(share.rowGreatest[row], p.y);
+            }
+        });
     });
+    if (stopRequested(control)) {
+        clear();
+        return;
+    }
     Part &first = shares.front();
     for (std::size_t k = 1; k < shares.size(); ++k) {
         const Part &share = shares[k];

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+class WorkControl;
+
 // The points of a set gathered by the block each lands in at one zoom, one
 // scale and resolution: where many points share each block, one plot then
 // stands for all the points of a block.
@@ -46,9 +48,10 @@ public:
     // Gathers the finite points among points [0, count), which lie in bounds,
     // at the zoom of the view, when the grid would have at most mostCells
     // cells and its columns and rows together an eighth of that; else holds
-    // none.
+    // none. Where it gathers, it tells the control of each point, once; stopped
+    // by the control, it holds none and is for no zoom.
     void build(const DataPoint *points, std::size_t count, const PointBox &bounds, const ViewSnapshot &view,
-               int resolution, std::size_t mostCells);
+               int resolution, std::size_t mostCells, WorkControl *control = nullptr);
     // Drops the groups and their memory.
     void clear();
 

@@ -92,7 +92,7 @@ class WorkControl
 public:
     void requestStop() { stopping.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return stopping.load(std::memory_order_relaxed); }
-    // The work's size in items, told by the work as it starts.
+    // The work's size in items, told before it starts.
     void setTotal(std::size_t items) { totalItems.store(items, std::memory_order_relaxed); }
     void addDone(std::size_t items) { doneItems.fetch_add(items, std::memory_order_relaxed); }
     std::size_t total() const { return totalItems.load(std::memory_order_relaxed); }

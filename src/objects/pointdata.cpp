@@ -57,15 +57,18 @@ void PointData::refreshIndex(WorkControl *control)
 
 void PointData::prepare(const ViewSnapshot &view, int resolution, WorkControl *control)
 {
+    // A set that is gathered is passed over once more than the index does.
+    if (control)
+        control->setTotal(points.size() * std::size_t(PointIndex::Passes + 1));
     refreshIndex(control);
     if (indexedSize > 0 && !stopRequested(control))
-        gather(view, resolution);
+        gather(view, resolution, control);
 }
 
-void PointData::gather(const ViewSnapshot &view, int resolution)
+void PointData::gather(const ViewSnapshot &view, int resolution, WorkControl *control)
 {
     if (!groups.isFor(resolution, int(view.scale), indexedSize))
-        groups.build(points.data(), indexedSize, index.bounds(), view, resolution, mostCellsFor(index.size()));
+        groups.build(points.data(), indexedSize, index.bounds(), view, resolution, mostCellsFor(index.size()), control);
 }
 
 void PointData::render(Display *display)

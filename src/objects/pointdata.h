@@ -29,7 +29,7 @@ public:
     // zoom, so that no frame has to. A loader calls it before the set joins
     // the scene, while nothing else reads it. Once the control asks it to
     // stop, it ends soon after with the points unindexed, for the first
-    // frame to index.
+    // frame to index. The control is told the work's size and progress.
     void prepare(const ViewSnapshot &view, int resolution, WorkControl *control);
 
     // Filled by the loader; points are only ever appended.
@@ -40,7 +40,7 @@ private:
     // were indexed; points appended since are drawn one by one.
     void refreshIndex(WorkControl *control = nullptr);
     // Gathers the indexed points at the view's zoom, unless they are already.
-    void gather(const ViewSnapshot &view, int resolution);
+    void gather(const ViewSnapshot &view, int resolution, WorkControl *control = nullptr);
 
     PointIndex index;
     BlockGroups groups;

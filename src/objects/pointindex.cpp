@@ -109,9 +109,6 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     clear();
     if (count > std::numeric_limits<quint32>::max())
         return;
-    // Three passes over the points: the box, the counts, the placing.
-    if (control)
-        control->setTotal(3 * count);
     const int parts = partsFor(count);
     // Runs visit(part, first, last) over each part's share of the points, in
     // steps; false when the control stopped it.

@@ -38,8 +38,11 @@ class PointIndex
 public:
     // Indexes points [0, count), which must stay as they are while the index
     // is used. Sets of 2^32 points or more are not indexed: they are walked.
-    // A build that the control stops ends soon after with no index.
+    // A build tells its control of each point of each of its Passes, and
+    // one that the control stops ends soon after with no index.
     void build(const DataPoint *points, std::size_t count, WorkControl *control = nullptr);
+    // The passes over the points a build makes: the box, the counts, the placing.
+    static constexpr int Passes = 3;
     // Drops the index and its memory.
     void clear();
     // Whether build() made an index.
