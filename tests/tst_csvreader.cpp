@@ -96,7 +96,8 @@ std::unique_ptr<QIODevice> device(Source source, const QByteArray &bytes)
 // What the reader told the progress callback.
 struct Call
 {
-    qint64 bytesRead;
+    CsvReader::Pass pass;
+    qint64 bytesDone;
     qint64 bytesTotal;
     bool onCallingThread;
 };
@@ -105,6 +106,7 @@ struct Call
 
 Q_DECLARE_METATYPE(Points)
 Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(CsvReader::Pass)
 
 class TestCsvReader : public QObject
 {
@@ -211,8 +213,8 @@ void TestCsvReader::progress_data()
 
 // The progress comes on the calling thread, at least once a chunk and at
 // most once a chunk of each pass over the bytes (a seekable file's bytes are
-// read twice), rising to the total; a callback that lets the read go on
-// changes none of the points.
+// counted, then read), rising to the total in each pass; a callback that
+// lets the read go on changes none of the points.
 void TestCsvReader::progress()
 {
     QFETCH(Source, source);
@@ -225,8 +227,9 @@ void TestCsvReader::progress()
     std::vector<Call> calls;
     const std::thread::id caller = std::this_thread::get_id();
     PointData told;
-    const bool whole = CsvReader::read(device(source, content).get(), &told, [&](qint64 bytesRead, qint64 bytesTotal) {
-        calls.push_back({bytesRead, bytesTotal, std::this_thread::get_id() == caller});
+    const bool whole = CsvReader::read(device(source, content).get(), &told,
+                                       [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+        calls.push_back({pass, bytesDone, bytesTotal, std::this_thread::get_id() == caller});
         return true;
     });
     QVERIFY(whole);
@@ -239,32 +242,48 @@ void TestCsvReader::progress()
     const qint64 passes = source == Source::Seekable ? 2 : 1;
     QVERIFY2(qint64(calls.size()) >= chunks && qint64(calls.size()) <= passes * chunks,
              qPrintable(QStringLiteral("%1 calls for %2 chunks").arg(calls.size()).arg(chunks)));
+    // Each pass told from the start: the count first, where there is one.
+    CsvReader::Pass pass = passes == 2 ? CsvReader::Pass::Counting : CsvReader::Pass::Reading;
+    QCOMPARE(calls.front().pass, pass);
     qint64 before = 0;
     for (const Call &call : calls) {
         QVERIFY(call.onCallingThread);
         QCOMPARE(call.bytesTotal, total);
+        if (call.pass != pass) {
+            QCOMPARE(pass, CsvReader::Pass::Counting);
+            QCOMPARE(call.pass, CsvReader::Pass::Reading);
+            QCOMPARE(before, size);
+            pass = call.pass;
+            before = 0;
+        }
         // Not a whole chunk passes untold.
-        QVERIFY2(call.bytesRead >= before && call.bytesRead / ReadChunk <= before / ReadChunk + 1,
-                 qPrintable(QStringLiteral("%1 bytes read after %2").arg(call.bytesRead).arg(before)));
-        before = call.bytesRead;
+        QVERIFY2(call.bytesDone >= before && call.bytesDone / ReadChunk <= before / ReadChunk + 1,
+                 qPrintable(QStringLiteral("%1 bytes passed after %2").arg(call.bytesDone).arg(before)));
+        before = call.bytesDone;
     }
-    QCOMPARE(calls.back().bytesRead, size);
+    QCOMPARE(pass, CsvReader::Pass::Reading);
+    QCOMPARE(calls.back().bytesDone, size);
 }
 
 void TestCsvReader::stop_data()
 {
     QTest::addColumn<Source>("source");
     QTest::addColumn<QByteArray>("content");
-    // The callback stops the read the first time it is told at least this many bytes.
+    // The callback stops the read the first time it is told at least this
+    // many bytes in this pass.
+    QTest::addColumn<CsvReader::Pass>("stopPass");
     QTest::addColumn<qint64>("stopAt");
 
     const QByteArray lines = manyLines(300000);
-    QTest::newRow("seekable file, while its bytes are counted") << Source::Seekable << lines << qint64(0);
-    QTest::newRow("seekable file, after the first chunk of points") << Source::Seekable << lines << qint64(1);
-    QTest::newRow("seekable file, halfway") << Source::Seekable << lines << qint64(lines.size() / 2);
-    QTest::newRow("sequential device, at once") << Source::Sequential << lines << qint64(0);
-    QTest::newRow("sequential device, halfway") << Source::Sequential << lines << qint64(lines.size() / 2);
-    QTest::newRow("text stream, at once") << Source::TextStream << utf16WithMark(manyLines(150000)) << qint64(0);
+    const auto counting = CsvReader::Pass::Counting;
+    const auto reading = CsvReader::Pass::Reading;
+    QTest::newRow("seekable file, as its bytes are first counted") << Source::Seekable << lines << counting << qint64(0);
+    QTest::newRow("seekable file, halfway through the count") << Source::Seekable << lines << counting << qint64(lines.size() / 2);
+    QTest::newRow("seekable file, after the first chunk of points") << Source::Seekable << lines << reading << qint64(1);
+    QTest::newRow("seekable file, halfway") << Source::Seekable << lines << reading << qint64(lines.size() / 2);
+    QTest::newRow("sequential device, at once") << Source::Sequential << lines << reading << qint64(0);
+    QTest::newRow("sequential device, halfway") << Source::Sequential << lines << reading << qint64(lines.size() / 2);
+    QTest::newRow("text stream, at once") << Source::TextStream << utf16WithMark(manyLines(150000)) << reading << qint64(0);
 }
 
 // A read that the callback stops ends there: it returns false, tells no
@@ -273,6 +292,7 @@ void TestCsvReader::stop()
 {
     QFETCH(Source, source);
     QFETCH(QByteArray, content);
+    QFETCH(CsvReader::Pass, stopPass);
     QFETCH(qint64, stopAt);
 
     PointData all;
@@ -281,10 +301,11 @@ void TestCsvReader::stop()
     int callsAfterStop = 0;
     bool stopped = false;
     PointData some;
-    const bool whole = CsvReader::read(device(source, content).get(), &some, [&](qint64 bytesRead, qint64) {
+    const bool whole = CsvReader::read(device(source, content).get(), &some,
+                                       [&](CsvReader::Pass pass, qint64 bytesDone, qint64) {
         if (stopped)
             ++callsAfterStop;
-        stopped = stopped || bytesRead >= stopAt;
+        stopped = stopped || (pass == stopPass && bytesDone >= stopAt);
         return !stopped;
     });
     QVERIFY(!whole);

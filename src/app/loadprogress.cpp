@@ -26,15 +26,26 @@ LoadProgress::LoadProgress(QWidget *parent, const QString &fileName, int delay)
 
 LoadProgress::~LoadProgress() = default;
 
+bool LoadProgress::counting(qint64 bytesCounted, qint64 bytesTotal)
+{
+    this->bytesTotal = bytesTotal;
+    return answer(passLabel(QT_TRANSLATE_NOOP("QProgressDialog", "Counting the lines of %1"), bytesCounted, bytesTotal), bytesCounted,
+                  bytesTotal, false);
+}
+
 bool LoadProgress::update(qint64 bytesRead, qint64 bytesTotal)
 {
     this->bytesTotal = bytesTotal;
+    return answer(passLabel(QT_TRANSLATE_NOOP("QProgressDialog", "Reading %1"), bytesRead, bytesTotal), bytesRead, bytesTotal, false);
+}
+
+QString LoadProgress::passLabel(const char *pass, qint64 bytesDone, qint64 bytesTotal) const
+{
     const QLocale locale;
-    const QString read = locale.formattedDataSize(bytesRead);
-    const QString label = bytesTotal >= 0
-                              ? QProgressDialog::tr("Reading %1\n%2 of %3").arg(fileName, read, locale.formattedDataSize(bytesTotal))
-                              : QProgressDialog::tr("Reading %1\n%2").arg(fileName, read);
-    return answer(label, bytesRead, bytesTotal, false);
+    const QString heading = QProgressDialog::tr(pass).arg(fileName);
+    const QString done = locale.formattedDataSize(bytesDone);
+    return bytesTotal >= 0 ? QProgressDialog::tr("%1\n%2 of %3").arg(heading, done, locale.formattedDataSize(bytesTotal))
+                           : QProgressDialog::tr("%1\n%2").arg(heading, done);
 }
 
 bool LoadProgress::indexing(qint64 done, qint64 total)

@@ -26,6 +26,9 @@ public:
     LoadProgress(const LoadProgress &) = delete;
     LoadProgress &operator=(const LoadProgress &) = delete;
 
+    // Told how many of the file's bytes have had their lines counted, and
+    // of how many. False once the user has cancelled.
+    bool counting(qint64 bytesCounted, qint64 bytesTotal);
     // Told how many of the file's bytes have been read and of how many (-1
     // when that is not known). False once the user has cancelled.
     bool update(qint64 bytesRead, qint64 bytesTotal);
@@ -39,6 +42,8 @@ public:
 
 private:
     bool answer(const QString &label, qint64 done, qint64 total, bool now);
+    // What the dialog says of a pass over the file's bytes.
+    QString passLabel(const char *pass, qint64 bytesDone, qint64 bytesTotal) const;
     std::unique_ptr<QProgressDialog> makeDialog(qint64 total) const;
 
     QWidget *parent;

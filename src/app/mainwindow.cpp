@@ -132,8 +132,9 @@ void MainWindow::actionDisplayObjectsData()
     console->appendText(QStringLiteral("file opened\n"));
     auto data = std::make_unique<PointData>();
     LoadProgress progress(this, QFileInfo(path).fileName(), loadProgressDelay);
-    bool going = CsvReader::read(&file, data.get(), [&progress](qint64 bytesRead, qint64 bytesTotal) {
-        return progress.update(bytesRead, bytesTotal);
+    bool going = CsvReader::read(&file, data.get(), [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+        return pass == CsvReader::Pass::Counting ? progress.counting(bytesDone, bytesTotal)
+                                                 : progress.update(bytesDone, bytesTotal);
     });
     if (going)
         going = prepare(data.get(), &progress);

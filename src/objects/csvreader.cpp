@@ -236,8 +236,8 @@ public:
 
     // At most as many points as the bytes left of a seekable device can
     // give, counted so that the points are allocated once: a point takes a
-    // line and a comma. The device goes back to where it was, and the bytes
-    // told as read stay where they were. False when the progress stopped it.
+    // line and a comma. The device goes back to where it was; the bytes told
+    // are those counted. False when the progress stopped it.
     bool countPoints(qint64 *count)
     {
         const qint64 start = device->pos();
@@ -357,7 +357,9 @@ private:
             // ones, however many bytes a sequential device hands out at a time.
             if (passed / ChunkSize > told / ChunkSize || (left == 0 && passed > told)) {
                 told = passed;
-                *going = !progress || progress(done, total);
+                *going = !progress
+                         || (countsAsRead ? progress(CsvReader::Pass::Reading, done, total)
+                                          : progress(CsvReader::Pass::Counting, done + passed, total));
             }
         }
         std::memset(batch->bytes.data() + size, 0, ScanSlack);
@@ -452,7 +454,7 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
             if (!progress || !(bytes / ChunkSize > told / ChunkSize || (atEnd && bytes > told)))
                 return true;
             told = bytes;
-            return progress(bytes, left);
+            return progress(Pass::Reading, bytes, left);
         };
         return readText(&stream, &data->points, [&] { return tell(false); }) && tell(true);
     }

@@ -30,10 +30,13 @@ class QTextStream;
 class CsvReader
 {
 public:
-    // Told on the calling thread, after each chunk, how many of the device's
-    // bytes have been read and of how many (-1 when the device is
-    // sequential); returning false stops the read.
-    using Progress = std::function<bool(qint64 bytesRead, qint64 bytesTotal)>;
+    // The passes over a device's bytes: a seekable device's are counted
+    // first, then read.
+    enum class Pass { Counting, Reading };
+    // Told on the calling thread, after each chunk, which pass the read is
+    // in, how many of the device's bytes it has passed and of how many (-1
+    // when the device is sequential); returning false stops the read.
+    using Progress = std::function<bool(Pass pass, qint64 bytesDone, qint64 bytesTotal)>;
 
     // Appends the points of the open device to the point set. UTF-8 text is
     // read straight from the bytes; other text goes through a text stream.
@@ -45,9 +48,8 @@ public:
     // Of a device that is not sequential only the bytes it held when the
     // read began are read, so a file that grows meanwhile is read up to that
     // end. Such a device is read twice: its line feeds and commas are
-    // counted first, so that the points are allocated once, and meanwhile
-    // the bytes told as read stay at those before the first line. The
-    // progress is told once for every chunk of bytes taken from the device,
+    // counted first, so that the points are allocated once. The progress is
+    // told once for every chunk of bytes taken from the device in each pass,
     // and for the last bytes. Returns false when the progress callback
     // stopped it (the points read so far stay appended; the caller discards
     // them).
