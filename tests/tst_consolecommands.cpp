@@ -1,4 +1,5 @@
 #include "console/consolewindow.h"
+#include "console/dumpdata.h"
 #include "consolewidgets.h"
 #include "objects/displayobject.h"
 #include "objects/factormap.h"
@@ -12,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -69,6 +72,8 @@ private slots:
     void printInfo();
     void dump_data();
     void dump();
+    void longDump_data();
+    void longDump();
     void quit_data();
     void quit();
 
@@ -402,6 +407,62 @@ void TestConsoleCommands::dump()
     QCOMPARE(session->log(), Greeting + output);
     QVERIFY(session->commandLine()->text().isEmpty());
     QCOMPARE(session->canvas()->displayObjects.size(), scene.size());
+}
+
+void TestConsoleCommands::longDump_data()
+{
+    QTest::addColumn<bool>("cancel");
+
+    QTest::newRow("left to finish, every point is listed") << false;
+    QTest::newRow("cancelled, the listing stops where it is") << true;
+}
+
+// A long listing shows its progress in the dialog of long work; Cancel there
+// stops it, and what it printed until then stays, whole lines from the start.
+void TestConsoleCommands::longDump()
+{
+    constexpr int Points = 300000;
+    auto *data = new PointData;
+    for (int i = 0; i < Points; ++i)
+        data->points.push_back({float(i), float(i % 7)});
+    session->canvas()->displayObjects.append(data);
+    DumpData *dump = nullptr;
+    for (ConsoleCommand *command : qAsConst(session->console()->commands)) {
+        if (command->name == QLatin1String("dump"))
+            dump = static_cast<DumpData *>(command);
+    }
+    QVERIFY(dump);
+    dump->progressDelay = 0;
+
+    QFETCH(bool, cancel);
+    QString title;
+    QTimer driver;
+    driver.setInterval(1);
+    connect(&driver, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        driver.stop();
+        title = dialog->windowTitle();
+        if (cancel)
+            dialog->findChild<QPushButton *>()->click();
+    });
+    driver.start();
+    session->enter(QStringLiteral("dump"));
+
+    QCOMPARE(title, QStringLiteral("Dump"));
+    QVERIFY(session->commandLine()->text().isEmpty());
+    const QString log = session->log();
+    QVERIFY(log.startsWith(Greeting));
+    const QStringList lines = log.mid(Greeting.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (cancel)
+        QVERIFY2(lines.size() < Points, qPrintable(QString::number(lines.size())));
+    else
+        QCOMPARE(lines.size(), Points);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i] != QStringLiteral("%1,%2").arg(i).arg(i % 7))
+            QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i).arg(lines[i])));
+    }
 }
 
 void TestConsoleCommands::quit_data()

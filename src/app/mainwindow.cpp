@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/consoleplacement.h"
 #include "app/loadprogress.h"
-#include "app/windowplacement.h"
 #include "console/consolewindow.h"
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
@@ -53,7 +53,7 @@ bool openRegularFile(const QString &path, QFile *file)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
-    , loadProgressDelay(LoadProgress::DefaultDelay)
+    , loadProgressDelay(WorkProgress::DefaultDelay)
 {
     ui->setupUi(this);
 
@@ -166,7 +166,7 @@ bool MainWindow::prepare(PointData *data, LoadProgress *progress)
                   if (!progress->indexing(qint64(control.done()), qint64(control.total())))
                       control.requestStop();
               },
-              std::chrono::milliseconds(LoadProgress::AnswerInterval / 2));
+              std::chrono::milliseconds(WorkProgress::AnswerInterval / 2));
     return !control.stopRequested();
 }
 

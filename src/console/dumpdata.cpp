@@ -5,16 +5,50 @@
 #include "view/display.h"
 #include "view/displaywidget.h"
 
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace {
+
+// Lines gathered into one append: the log lays out one large insertion far
+// faster than many small ones, and between two the listing lets the
+// interface answer.
+constexpr std::size_t LinesPerAppend = 65536;
+
+} // namespace
+
 void DumpData::command(void *)
 {
-    // One line per point, gathered into a single append: the log lays out
-    // one large insertion far faster than a million small ones.
-    QString text;
+    std::vector<const PointData *> sets;
+    std::size_t total = 0;
     for (DisplayObject *object : qAsConst(console->displayWidget->displayObjects)) {
         if (object->name != QLatin1String("PointData"))
             continue;
-        for (const DataPoint &point : static_cast<PointData *>(object)->points)
+        sets.push_back(static_cast<const PointData *>(object));
+        total += sets.back()->points.size();
+    }
+
+    WorkProgress progress(console, QCoreApplication::translate("DumpData", "Dump"), progressDelay);
+    const QString totalText = QString::number(total);
+    QString text;
+    std::size_t written = 0;
+    bool going = true;
+    for (const PointData *set : sets) {
+        for (const DataPoint &point : set->points) {
             text += pointText(point.x, point.y);
+            if (++written % LinesPerAppend != 0)
+                continue;
+            console->appendText(text);
+            text.clear();
+            const QString label = QCoreApplication::translate("DumpData", "Listing the points\n%1 of %2")
+                                      .arg(QString::number(written), totalText);
+            going = progress.tell(label, qint64(written), qint64(total));
+            if (!going)
+                break;
+        }
+        if (!going)
+            break;
     }
     if (!text.isEmpty())
         console->appendText(text);

@@ -36,18 +36,11 @@ private:
     Rule rule;
 };
 
-// The console's frame: its client ConsoleRightMargin pixels in from the right
-// edge of a screen screenWidth wide (the screen's own left is not added), the
-// frame's top at the top.
-QPoint consoleFramePosition(int screenWidth, int clientWidth, const QMargins &frame);
-
 // A dialog's frame centred over another window's frame, moved onto the area
 // where it would leave it; a frame larger than the area keeps its top-left
 // corner, and so its title bar, on it.
 QPoint centredFramePosition(const QRect &over, const QSize &client, const QMargins &frame, const QRect &area);
 
-// Shows the console near the top-right corner of the primary screen.
-void showConsole(QWidget *console);
 // Shows a dialog centred over its parent's window, wholly on the parent's screen.
 void showCentred(QWidget *dialog);
 

@@ -1,7 +1,6 @@
-#include "app/windowplacement.h"
+#include "base/windowplacement.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMargins>
 #include <QRect>
 #include <QScreen>
@@ -13,9 +12,6 @@
 #include <utility>
 
 namespace {
-
-// The console stands this far in from the right edge of the screen.
-constexpr int ConsoleRightMargin = 20;
 
 // The start of a span of the given length placed at start, moved into the
 // span [low, low + room); a span longer than the room starts at low.
@@ -64,11 +60,6 @@ void WindowPlacement::move()
     window->move(rule(handle ? handle->frameMargins() : QMargins()));
 }
 
-QPoint consoleFramePosition(int screenWidth, int clientWidth, const QMargins &frame)
-{
-    return QPoint(screenWidth - clientWidth - ConsoleRightMargin - frame.left(), 0);
-}
-
 QPoint centredFramePosition(const QRect &over, const QSize &client, const QMargins &frame, const QRect &area)
 {
     const QSize size = client.grownBy(frame);
@@ -76,14 +67,6 @@ QPoint centredFramePosition(const QRect &over, const QSize &client, const QMargi
     const int y = over.y() + (over.height() - size.height()) / 2;
     return QPoint(keptWithin(x, size.width(), area.x(), area.width()),
                   keptWithin(y, size.height(), area.y(), area.height()));
-}
-
-void showConsole(QWidget *console)
-{
-    WindowPlacement::show(console, [console](const QMargins &frame) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        return consoleFramePosition(screen ? screen->geometry().width() : 0, console->width(), frame);
-    });
 }
 
 void showCentred(QWidget *dialog)

@@ -1,0 +1,17 @@
+#ifndef CONSOLEPLACEMENT_H
+#define CONSOLEPLACEMENT_H
+
+class QMargins;
+class QPoint;
+class QWidget;
+
+// The console's frame: its client ConsoleRightMargin pixels in from the right
+// edge of a screen screenWidth wide (the screen's own left is not added), the
+// frame's top at the top.
+QPoint consoleFramePosition(int screenWidth, int clientWidth, const QMargins &frame);
+
+// Shows the console near the top-right corner of the primary screen, its
+// whole frame on it once the window manager has framed it.
+void showConsole(QWidget *console);
+
+#endif // CONSOLEPLACEMENT_H

@@ -1,0 +1,83 @@
+#include "base/workprogress.h"
+
+#include "base/windowplacement.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// The bar counts in thousandths: byte counts do not fit its ints.
+constexpr int Steps = 1000;
+
+} // namespace
+
+WorkProgress::WorkProgress(QWidget *parent, const QString &title, int delay)
+    : parent(parent)
+    , title(title)
+    , delay(delay)
+{
+    clock.start();
+}
+
+WorkProgress::~WorkProgress() = default;
+
+bool WorkProgress::tell(const QString &label, qint64 done, qint64 total)
+{
+    return answer(label, done, total, false);
+}
+
+bool WorkProgress::finish()
+{
+    return !dialog || answer(dialog->labelText(), dialog->value(), dialog->maximum(), true);
+}
+
+bool WorkProgress::answer(const QString &label, qint64 done, qint64 total, bool now)
+{
+    if (!dialog) {
+        if (clock.elapsed() < delay)
+            return true;
+        dialog = makeDialog(total);
+        dialog->setLabelText(label);
+        showCentred(dialog.get());
+    } else if (!now && lastAnswer.isValid() && lastAnswer.elapsed() < AnswerInterval) {
+        return !dialog->wasCanceled();
+    }
+    lastAnswer.start();
+    dialog->setLabelText(label);
+    // The bar of work whose size is not known shows that it goes on.
+    if (dialog->maximum() > 0)
+        dialog->setValue(total > 0 ? int(std::min(done, total) * Steps / total) : 0);
+    // The dialog's own setValue takes the events only when the value moves,
+    // which it may not for long (while lines are counted, say).
+    QCoreApplication::processEvents();
+    return !dialog->wasCanceled();
+}
+
+std::unique_ptr<QProgressDialog> WorkProgress::makeDialog(qint64 total) const
+{
+    auto made = std::make_unique<QProgressDialog>(parent);
+    made->setWindowTitle(title);
+    // Nothing else takes input while the work goes on: the scene and the
+    // console stay as they are until it has ended.
+    made->setWindowModality(Qt::ApplicationModal);
+    made->setAutoReset(false);
+    made->setAutoClose(false);
+    made->setMinimumDuration(0);
+    made->setRange(0, total > 0 ? Steps : 0);
+    // Only a click and Escape cancel. Keys typed while the dialog has come
+    // up over the window being typed in reach the dialog: a button that
+    // could take the focus, or be the default, would take Space or Return
+    // as a press and throw the work away. The dialog's own button, as that
+    // alone has Escape for a shortcut.
+    if (auto *cancel = made->findChild<QPushButton *>()) {
+        cancel->setAutoDefault(false);
+        cancel->setFocusPolicy(Qt::NoFocus);
+    }
+    // Wide enough for its title on the frame and a long file name.
+    made->setMinimumWidth(made->fontMetrics().averageCharWidth() * 48);
+    return made;
+}
