@@ -6,6 +6,7 @@
 #include "objects/csvreader.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
+#include "objects/parallel.h"
 #include "objects/platformbits.h"
 #include "objects/pointdata.h"
 #include "reference.h"
@@ -21,14 +22,21 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +63,7 @@ struct Scene
     int yOffset;
     Holds holds;
     // Of the point set, if any.
-    int millions;
+    std::size_t points;
 };
 
 // The origin at the centre of the raster.
@@ -71,7 +79,7 @@ const Scene scenes[] = {
     {"S2 apexes", 1, 0, 0, 249500, Holds::Lattice, 0},
     {"S3 scale 8 at (250, 500)", 8, 0, 250 * 8 - RasterWidth / 2, 500 * 8 - RasterHeight / 2, Holds::Lattice, 0},
     {"S4 resolution 2 at scale 3", 3, 2, 0, 0, Holds::Lattice, 0},
-    {"S5 10M sorted points, at their end", 1, 0, 5000000 - RasterWidth + 20, 0, Holds::LatticeAndSortedSet, 10},
+    {"S5 10M sorted points, at their end", 1, 0, 5000000 - RasterWidth + 20, 0, Holds::LatticeAndSortedSet, 10'000'000},
     {"S6 scale 100000 at the origin", 100000, 0, 0, 0, Holds::Lattice, 0},
 };
 const Scene &hugeBlocks = scenes[std::size(scenes) - 1];
@@ -84,15 +92,33 @@ const Scene zoomScenes[] = {
     {"Z3 scale 100000, origin centred", 100000, 0, CentredX, CentredY, Holds::Lattice, 0},
 };
 const Scene scatteredScenes[] = {
-    {"P1 10M scattered points, middle", 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, 10},
-    {"P2 100M scattered points, middle", 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, 100},
+    {"P1 10M scattered points, middle", 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, 10'000'000},
+    {"P2 100M scattered points, middle", 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, 100'000'000},
 };
 const Scene denseScenes[] = {
-    {"D1 10M points in view", 1, 0, 0, 0, Holds::DenseSet, 10},
-    {"D2 100M points in view", 1, 0, 0, 0, Holds::DenseSet, 100},
-    {"D3 10M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 10},
-    {"D4 100M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 100},
+    {"D1 10M points in view", 1, 0, 0, 0, Holds::DenseSet, 10'000'000},
+    {"D2 100M points in view", 1, 0, 0, 0, Holds::DenseSet, 100'000'000},
+    {"D3 10M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 10'000'000},
+    {"D4 100M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 100'000'000},
 };
+
+// The scenes of how the cost grows with the size of the set, unsorted,
+// dense in view and scattered far and wide: from a thousand points to three
+// hundred million, through the sizes where drawing changes its way.
+std::vector<Scene> sizeScenes()
+{
+    static std::vector<std::string> names;
+    const std::size_t sizes[] = {1000, 10000, 100000, 1000000, 2000000, 4000000, 10000000, 100000000, 300000000};
+    std::vector<Scene> made;
+    names.reserve(2 * std::size(sizes));
+    for (const std::size_t size : sizes) {
+        names.push_back("G " + std::to_string(size) + " points in view");
+        made.push_back({names.back().c_str(), 1, 0, 0, 0, Holds::DenseSet, size});
+        names.push_back("G " + std::to_string(size) + " scattered points, middle");
+        made.push_back({names.back().c_str(), 1, 0, MiddleX, MiddleY, Holds::ScatteredSet, size});
+    }
+    return made;
+}
 
 // A fast generator of uniform floats in [low, high).
 class Uniform
@@ -119,12 +145,12 @@ private:
 // The point set of a scene, made once for all the scenes that share it.
 PointData *pointSet(const Scene &scene)
 {
-    static std::map<std::tuple<Holds, int, int, int>, PointData *> sets;
-    PointData *&data = sets[{scene.holds, scene.millions, scene.resolution, scene.scale}];
+    static std::map<std::tuple<Holds, std::size_t, int, int>, PointData *> sets;
+    PointData *&data = sets[{scene.holds, scene.points, scene.resolution, scene.scale}];
     if (data)
         return data;
     data = new PointData;
-    const std::size_t count = std::size_t(scene.millions) * 1000000;
+    const std::size_t count = scene.points;
     // Backed by huge pages where the kernel allows, as a loaded set is.
     data->points.reserve(count);
     adviseHugePagesWithin(data->points.data(), count * sizeof(DataPoint));
@@ -418,20 +444,20 @@ void loadFast(benchmark::State &state)
     load(state, [](QIODevice *device, PointData *data) { CsvReader::read(device, data); });
 }
 
-// The first frame a set is drawn in indexes it: what a load costs before
-// the points show. A small raster, so that the drawing itself costs nothing.
-void drawFirstFrame(PointData *data)
+// What a load does before its set joins the scene: indexes the points, and
+// gathers them at the zoom of a canvas, here a small one at the initial view.
+void prepare(PointData *data)
 {
     Display display(16, 16);
-    const Display::Pass pass(&display);
-    data->render(&display);
+    WorkControl control;
+    data->prepare(display.snapshot(), display.resolution, &control);
 }
 
-void loadAndFirstFrame(benchmark::State &state)
+void loadAndIndex(benchmark::State &state)
 {
     load(state, [](QIODevice *device, PointData *data) {
         CsvReader::read(device, data);
-        drawFirstFrame(data);
+        prepare(data);
     });
 }
 
@@ -454,6 +480,124 @@ void chunkedRead(benchmark::State &state)
         total = 0;
         for (qint64 n; (n = file.read(buffer.data(), Chunk)) > 0;)
             total += n;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["MB"] = double(total) / (1024.0 * 1024.0);
+}
+
+// The unsorted file of the figures on every core: random points over
+// 100,000 x 100,000 with three decimals, a hundred million lines
+// (TALLYSCOPE_BENCH_UNSORTED_LINES sets another count), made in a scratch
+// folder the first time a figure needs it.
+QString unsortedCsvPath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("unsorted.csv"));
+        const long lines = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_UNSORTED_LINES")
+                             ? qEnvironmentVariableIntValue("TALLYSCOPE_BENCH_UNSORTED_LINES") : 100000000L;
+        std::FILE *file = std::fopen(QFile::encodeName(p).constData(), "w");
+        Uniform uniform(2024);
+        for (long i = 0; i < lines; ++i)
+            std::fprintf(file, "%.3f,%.3f\n", double(uniform(0, 100000)), double(uniform(0, 100000)));
+        std::fclose(file);
+        return p;
+    }();
+    return path;
+}
+
+// The load and the index of the unsorted file on the given number of the
+// cores this process may use, all of them for 0: the threads a load starts
+// take the affinity of the thread that starts them.
+void unsortedLoadAndIndex(benchmark::State &state, int cores)
+{
+    const QString path = unsortedCsvPath();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t chosen = allowed;
+    if (cores > 0) {
+        CPU_ZERO(&chosen);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &chosen);
+                ++taken;
+            }
+        }
+    }
+    sched_setaffinity(0, sizeof chosen, &chosen);
+    std::size_t count = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        PointData data;
+        CsvReader::read(&file, &data);
+        prepare(&data);
+        count = data.points.size();
+    }
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    state.counters["points"] = double(count);
+    state.counters["cores"] = double(CPU_COUNT(&chosen));
+}
+
+// The straightforward parse of the unsorted file on one thread: the file read
+// in chunks of a MiB, std::from_chars on each of the two fields of a line,
+// the pair pushed back.
+void fromCharsParse(benchmark::State &state)
+{
+    constexpr std::size_t Chunk = 1 << 20;
+    const QString path = unsortedCsvPath();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        std::vector<DataPoint> points;
+        std::vector<char> buffer;
+        std::size_t held = 0;
+        for (;;) {
+            buffer.resize(held + Chunk);
+            const qint64 n = file.read(buffer.data() + held, qint64(Chunk));
+            const bool atEnd = n <= 0;
+            held += atEnd ? 0 : std::size_t(n);
+            const char *p = buffer.data();
+            const char *end = p + held;
+            for (;;) {
+                const char *newline = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+                if (!newline && !(atEnd && p < end))
+                    break;
+                const char *lineEnd = newline ? newline : end;
+                DataPoint point{0, 0};
+                const auto x = std::from_chars(p, lineEnd, point.x);
+                if (x.ptr < lineEnd && *x.ptr == ',')
+                    std::from_chars(x.ptr + 1, lineEnd, point.y);
+                points.push_back(point);
+                p = newline ? newline + 1 : end;
+            }
+            held = std::size_t(end - p);
+            std::memmove(buffer.data(), p, held);
+            if (atEnd)
+                break;
+        }
+        count = points.size();
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.counters["points"] = double(count);
+}
+
+// The floor of a load of the unsorted file: its bytes read with read(2) in
+// chunks of a MiB, and nothing done with them.
+void plainRead(benchmark::State &state)
+{
+    constexpr std::size_t Chunk = 1 << 20;
+    const QByteArray path = QFile::encodeName(unsortedCsvPath());
+    std::vector<char> buffer(Chunk);
+    std::size_t total = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        total = 0;
+        for (ssize_t n; (n = ::read(fd, buffer.data(), Chunk)) > 0;)
+            total += std::size_t(n);
+        ::close(fd);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.counters["MB"] = double(total) / (1024.0 * 1024.0);
@@ -496,7 +640,7 @@ void loadPeakMemory(benchmark::State &state)
             file.open(QIODevice::ReadOnly);
             PointData data;
             CsvReader::read(&file, &data);
-            drawFirstFrame(&data);
+            prepare(&data);
             const long rise = reset && before >= 0 ? statusKilobytes("VmHWM") - before : -1;
             const ssize_t written = write(channel[1], &rise, sizeof rise);
             _exit(written == sizeof rise ? 0 : 1);
@@ -629,13 +773,25 @@ int main(int argc, char **argv)
         add("first frame", firstFrame, scene);
         add("walk", walk, scene);
     }
+    const std::vector<Scene> growth = sizeScenes();
+    for (const Scene &scene : growth) {
+        add("render", render, scene);
+        add("lit floor", litFloor, scene);
+        add("first frame", firstFrame, scene);
+    }
     benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("load and first frame", loadAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("load and index", loadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("chunked read", chunkedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("load peak memory", loadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("unsorted load and index", unsortedLoadAndIndex, 0)
+        ->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("unsorted load and index on 2 cores", unsortedLoadAndIndex, 2)
+        ->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("unsorted from_chars parse", fromCharsParse)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("unsorted read(2)", plainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("dump", dump)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark("dump floor", dumpFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -662,10 +818,24 @@ int main(int argc, char **argv)
         printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 10");
         printRatio(collector, std::string(scene.name) + ", first frame / walk", of("first frame", scene), of("walk", scene), "<= 1");
     }
+    for (const Scene &scene : growth) {
+        // Every lit pixel has a point in view: the lit pixels are the fewer.
+        printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene),
+                   "<= 3");
+        printRatio(collector, std::string(scene.name) + ", first frame / (fill + lit stores)", of("first frame", scene),
+                   of("lit floor", scene), "none");
+    }
     printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
     printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
     printRatio(collector, "load / chunked read", "load", "chunked read", "none");
-    printRatio(collector, "(load + first frame, the index) / chunked read", "load and first frame", "chunked read", "<= 10");
+    printRatio(collector, "(load + index) / chunked read", "load and index", "chunked read", "<= 10");
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const std::string everyCoreGoal = cores >= 8 ? "<= 0.2" : "<= 1.6 / " + std::to_string(cores) + " cores";
+    printRatio(collector, "unsorted (load + index) / one-thread from_chars parse", "unsorted load and index",
+               "unsorted from_chars parse", everyCoreGoal.c_str());
+    printRatio(collector, "unsorted (load + index) / read(2)", "unsorted load and index", "unsorted read(2)", "none");
+    printRatio(collector, "unsorted (load + index), 2 cores / every core", "unsorted load and index on 2 cores",
+               "unsorted load and index", cores >= 8 ? ">= 3" : "none");
     printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
     benchmark::Shutdown();
     return 0;
