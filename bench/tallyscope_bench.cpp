@@ -487,13 +487,18 @@ void chunkedRead(benchmark::State &state)
 
 // The unsorted file of the figures on every core: random points over
 // 100,000 x 100,000 with three decimals, a hundred million lines
-// (TALLYSCOPE_BENCH_UNSORTED_LINES sets another count), made in a scratch
-// folder the first time a figure needs it.
+// (TALLYSCOPE_BENCH_UNSORTED_LINES sets another count), made the first time
+// a figure needs it in a scratch folder, or at TALLYSCOPE_BENCH_UNSORTED_CSV
+// and kept there, unless that file exists.
 QString unsortedCsvPath()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("unsorted.csv"));
+        const QString p = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_UNSORTED_CSV")
+                            ? qEnvironmentVariable("TALLYSCOPE_BENCH_UNSORTED_CSV")
+                            : dir.filePath(QStringLiteral("unsorted.csv"));
+        if (QFile::exists(p))
+            return p;
         const long lines = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_UNSORTED_LINES")
                              ? qEnvironmentVariableIntValue("TALLYSCOPE_BENCH_UNSORTED_LINES") : 100000000L;
         std::FILE *file = std::fopen(QFile::encodeName(p).constData(), "w");

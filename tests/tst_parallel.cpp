@@ -1,10 +1,12 @@
 #include "objects/parallel.h"
+#include "objects/workerpool.h"
 
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 class TestParallel : public QObject
@@ -18,6 +20,8 @@ private slots:
     void failureComesBackAfterEveryPart();
     void besideTicksUntilWorkEnds_data();
     void besideTicksUntilWorkEnds();
+    void poolRunsEveryTaskOfEveryRound_data();
+    void poolRunsEveryTaskOfEveryRound();
 };
 
 void TestParallel::partsCoverTheWork_data()
@@ -117,6 +121,39 @@ void TestParallel::besideTicksUntilWorkEnds()
     QVERIFY(ended.load());
     QVERIFY(tickedOnCaller);
     QCOMPARE(thrown, throws);
+}
+
+void TestParallel::poolRunsEveryTaskOfEveryRound_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("tasks");
+
+    QTest::newRow("one thread, many tasks") << 1 << 50;
+    QTest::newRow("two threads, one task") << 2 << 1;
+    QTest::newRow("seven threads, no task") << 7 << 0;
+    QTest::newRow("seven threads, fewer tasks than threads") << 7 << 3;
+    QTest::newRow("seven threads, many tasks") << 7 << 200;
+}
+
+// Round after round, each task runs once, and wait() returns only once all
+// of the round's tasks have ended.
+void TestParallel::poolRunsEveryTaskOfEveryRound()
+{
+    QFETCH(int, threads);
+    QFETCH(int, tasks);
+
+    WorkerPool pool(threads);
+    QCOMPARE(pool.size(), threads);
+    std::vector<std::atomic<int>> runs(static_cast<std::size_t>(tasks));
+    for (int round = 1; round <= 4; ++round) {
+        pool.start(tasks, [&](int i) {
+            std::this_thread::yield();
+            ++runs[std::size_t(i)];
+        });
+        pool.wait();
+        for (int i = 0; i < tasks; ++i)
+            QCOMPARE(runs[std::size_t(i)].load(), round);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestParallel)

@@ -4,7 +4,7 @@
 #include "objects/numbertext.h"
 #include "objects/plainfield.h"
 #include "objects/platformbits.h"
-#include "objects/workerpair.h"
+#include "objects/workerpool.h"
 
 #include <QIODevice>
 #include <QString>
@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <thread>
 #include <cstring>
 #include <optional>
 
@@ -374,18 +375,21 @@ private:
     }
 
     // Made the first time a batch is large enough for them, so that small
-    // files start no threads.
-    WorkerPair &workers()
+    // files start no threads: one for every core but the one this thread
+    // reads the device on, and two at the least.
+    WorkerPool &workers()
     {
-        if (!pair)
-            pair.emplace();
-        return *pair;
+        if (!pool) {
+            const int cores = int(std::thread::hardware_concurrency());
+            pool.emplace(std::clamp(cores - 1, 2, PieceCount));
+        }
+        return *pool;
     }
 
     void waitForWorkers()
     {
-        if (pair)
-            pair->wait();
+        if (pool)
+            pool->wait();
     }
 
     // Adds what the workers have counted, once they are done.
@@ -426,7 +430,7 @@ private:
     qint64 told = 0;
     Batch batches[2];
     // Last, so that its threads are joined before what they work on goes.
-    std::optional<WorkerPair> pair;
+    std::optional<WorkerPool> pool;
 };
 
 } // namespace

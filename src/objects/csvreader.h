@@ -8,8 +8,9 @@
 // mark, allocates the points once when the device's size is known, and
 // hands the bytes on in chunks of a megabyte: each line of the common form
 // to the plain-field scan, every other line to the line reader. The whole
-// lines of four chunks at a time are read by two worker threads, in pieces,
-// while the calling thread reads the next four from the device.
+// lines of four chunks at a time are read in pieces by worker threads, one
+// for every core but one, while the calling thread reads the next four from
+// the device.
 
 #include "objects/pointdata.h"
 

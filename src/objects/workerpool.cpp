@@ -1,16 +1,24 @@
-#include "objects/workerpair.h"
+#include "objects/workerpool.h"
 
 #include "objects/platformbits.h"
 
+#include <system_error>
 #include <utility>
 
-WorkerPair::WorkerPair()
+WorkerPool::WorkerPool(int count)
 {
-    for (std::thread &thread : threads)
-        thread = std::thread(&WorkerPair::work, this);
+    threads.reserve(std::size_t(count > 1 ? count : 1));
+    try {
+        for (int i = 0; i < count || threads.empty(); ++i)
+            threads.emplace_back(&WorkerPool::work, this);
+    } catch (const std::system_error &) {
+        // Fewer threads share the rounds; without one, the error stands.
+        if (threads.empty())
+            throw;
+    }
 }
 
-WorkerPair::~WorkerPair()
+WorkerPool::~WorkerPool()
 {
     wait();
     {
@@ -22,26 +30,26 @@ WorkerPair::~WorkerPair()
         thread.join();
 }
 
-void WorkerPair::start(int count, std::function<void(int)> task)
+void WorkerPool::start(int count, std::function<void(int)> task)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
         this->task = std::move(task);
         taskCount = count;
         nextTask = 0;
-        running = 2;
+        running = int(threads.size());
         ++round;
     }
     started.notify_all();
 }
 
-void WorkerPair::wait()
+void WorkerPool::wait()
 {
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [this] { return running == 0; });
 }
 
-void WorkerPair::work()
+void WorkerPool::work()
 {
     unsigned joined = 0;
     std::unique_lock<std::mutex> lock(mutex);
@@ -50,7 +58,7 @@ void WorkerPair::work()
         if (stopping)
             return;
         joined = round;
-        // The task stays as it is until both threads are done with the round.
+        // The task stays as it is until every thread is done with the round.
         while (nextTask < taskCount) {
             const int i = nextTask++;
             lock.unlock();

@@ -1,7 +1,7 @@
-#ifndef WORKERPAIR_H
-#define WORKERPAIR_H
+#ifndef WORKERPOOL_H
+#define WORKERPOOL_H
 
-// Two threads that the thread owning them hands rounds of tasks to and waits
+// Threads that the thread owning them hands rounds of tasks to and waits
 // for. They start with the object and are joined when it goes, so that a
 // call that makes one on its stack leaves no thread behind.
 
@@ -9,21 +9,24 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-// Runs the tasks of a round on two threads of its own, each thread taking
-// the next task as soon as it has ended the one before, so that neither
-// waits for the other while tasks are left. Only the thread that made it
-// starts and awaits rounds; what a round's tasks write is the owner's to
-// read once it has waited for them.
-class WorkerPair
+// Runs the tasks of a round on threads of its own, each thread taking the
+// next task as soon as it has ended the one before, so that none waits for
+// another while tasks are left. Only the thread that made it starts and
+// awaits rounds; what a round's tasks write is the owner's to read once it
+// has waited for them.
+class WorkerPool
 {
 public:
-    WorkerPair();
-    // Waits for the round still running, then ends both threads.
-    ~WorkerPair();
+    // Starts the given number of threads, at least one; fewer where no more
+    // can be started.
+    explicit WorkerPool(int threads);
+    // Waits for the round still running, then ends the threads.
+    ~WorkerPool();
 
-    WorkerPair(const WorkerPair &) = delete;
-    WorkerPair &operator=(const WorkerPair &) = delete;
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
 
     // Runs task(i) for each i from 0 to count - 1, in that order of start,
     // and returns at once. The round before must have been waited for.
@@ -31,6 +34,8 @@ public:
     // Returns once every task of the latest round has ended; at once when
     // no round is running.
     void wait();
+    // How many threads run the tasks.
+    int size() const { return int(threads.size()); }
 
 private:
     void work();
@@ -46,7 +51,7 @@ private:
     // Threads not yet done with the latest round.
     int running = 0;
     bool stopping = false;
-    std::thread threads[2];
+    std::vector<std::thread> threads;
 };
 
-#endif // WORKERPAIR_H
+#endif // WORKERPOOL_H
