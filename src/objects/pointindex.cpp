@@ -16,6 +16,8 @@ constexpr std::size_t MostRootCells = std::size_t(1) << 23;
 constexpr std::size_t MostInnerCells = 4096;
 // A cell with more points than this gets a grid of its own.
 constexpr std::size_t CrowdedCell = 16 * PointsPerCell;
+// The points whose cells are counted together.
+constexpr std::size_t CountBlock = 64;
 
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr PointBox NoBox = {Infinity, -Infinity, Infinity, -Infinity};
@@ -124,14 +126,18 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     std::vector<PointBox> partBoxes(std::size_t(parts), NoBox);
     std::vector<std::size_t> partFinite(std::size_t(parts), 0);
     const bool boxed = eachPart([&](int part, std::size_t first, std::size_t last) {
-        PointBox &box = partBoxes[std::size_t(part)];
-        std::size_t &finite = partFinite[std::size_t(part)];
+        // Kept here, and added to the part's once a step: the parts' boxes
+        // share cache lines.
+        PointBox box = NoBox;
+        std::size_t finite = 0;
         for (std::size_t i = first; i < last; ++i) {
             if (isFinite(points[i])) {
                 extend(&box, points[i]);
                 ++finite;
             }
         }
+        extend(&partBoxes[std::size_t(part)], box);
+        partFinite[std::size_t(part)] += finite;
     });
     if (!boxed)
         return;
@@ -170,13 +176,25 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     const bool counted = eachPart([&](int part, std::size_t first, std::size_t last) {
         quint32 *counts = next[std::size_t(part)].data();
         CellBits &marks = unpackable[std::size_t(part)];
-        for (std::size_t i = first; i < last; ++i) {
-            if (isFinite(points[i])) {
+        // The counts of a large grid lie far beyond the caches, and a point's
+        // count is anywhere among them: the cells of a block of points are
+        // found first, with their counts' reads asked for, so that the
+        // increments then wait for memory together.
+        quint32 blockCells[CountBlock];
+        for (std::size_t start = first; start < last; start += CountBlock) {
+            const std::size_t end = std::min(start + CountBlock, last);
+            std::size_t found = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                if (!isFinite(points[i]))
+                    continue;
                 const Place place = placeOf(points[i]);
-                ++counts[place.cell];
                 if (!place.offsets.fit())
                     setBit(&marks, place.cell);
+                prefetch(counts + place.cell);
+                blockCells[found++] = quint32(place.cell);
             }
+            for (std::size_t k = 0; k < found; ++k)
+                ++counts[blockCells[k]];
         }
     });
     if (!counted) {
@@ -212,12 +230,28 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     order.resize(finite);
     const bool placed = eachPart([&](int part, std::size_t first, std::size_t last) {
         quint32 *slot = next[std::size_t(part)].data();
-        for (std::size_t i = first; i < last; ++i) {
-            if (isFinite(points[i])) {
+        // As with the counts, a block at a time, in three steps: the cells,
+        // with their slots' reads asked for; the places in the entries, with
+        // their writes asked for; the entries.
+        quint32 blockCells[CountBlock];
+        quint32 blockEntries[CountBlock];
+        for (std::size_t start = first; start < last; start += CountBlock) {
+            const std::size_t end = std::min(start + CountBlock, last);
+            std::size_t found = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                if (!isFinite(points[i]))
+                    continue;
                 const Place place = placeOf(points[i]);
-                const bool positions = bitOf(keepPositions, place.cell);
-                order[slot[place.cell]++] = positions ? quint32(i) : place.offsets.packed();
+                prefetch(slot + place.cell);
+                blockCells[found] = quint32(place.cell);
+                blockEntries[found++] = bitOf(keepPositions, place.cell) ? quint32(i) : place.offsets.packed();
             }
+            for (std::size_t k = 0; k < found; ++k) {
+                blockCells[k] = slot[blockCells[k]]++;
+                prefetch(order.data() + blockCells[k]);
+            }
+            for (std::size_t k = 0; k < found; ++k)
+                order[blockCells[k]] = blockEntries[k];
         }
     });
     next.clear();
