@@ -170,6 +170,20 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
         return Place{std::size_t(row) * std::size_t(root.columns) + std::size_t(column),
                      offsetsOf(p, xBase(root, column), yBase(root, row))};
     };
+    // Runs visit(i, place, k) for each finite point i of [first, last), the
+    // k-th of its block of CountBlock points, then done(found) at the end
+    // of each block.
+    const auto inBlocks = [&points, &placeOf](std::size_t first, std::size_t last, auto visit, auto done) {
+        for (std::size_t start = first; start < last; start += CountBlock) {
+            const std::size_t end = std::min(start + CountBlock, last);
+            std::size_t found = 0;
+            for (std::size_t i = start; i < end; ++i) {
+                if (isFinite(points[i]))
+                    visit(i, placeOf(points[i]), found++);
+            }
+            done(found);
+        }
+    };
     using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
     std::vector<Counts> next(std::size_t(parts), Counts(cellCount, 0));
     std::vector<CellBits> unpackable(std::size_t(parts), CellBits(cellWords, 0));
@@ -181,21 +195,18 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
         // found first, with their counts' reads asked for, so that the
         // increments then wait for memory together.
         quint32 blockCells[CountBlock];
-        for (std::size_t start = first; start < last; start += CountBlock) {
-            const std::size_t end = std::min(start + CountBlock, last);
-            std::size_t found = 0;
-            for (std::size_t i = start; i < end; ++i) {
-                if (!isFinite(points[i]))
-                    continue;
-                const Place place = placeOf(points[i]);
+        inBlocks(
+            first, last,
+            [&](std::size_t, const Place &place, std::size_t k) {
                 if (!place.offsets.fit())
                     setBit(&marks, place.cell);
                 prefetch(counts + place.cell);
-                blockCells[found++] = quint32(place.cell);
-            }
-            for (std::size_t k = 0; k < found; ++k)
-                ++counts[blockCells[k]];
-        }
+                blockCells[k] = quint32(place.cell);
+            },
+            [&](std::size_t found) {
+                for (std::size_t k = 0; k < found; ++k)
+                    ++counts[blockCells[k]];
+            });
     });
     if (!counted) {
         clear();
@@ -235,24 +246,21 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
         // their writes asked for; the entries.
         quint32 blockCells[CountBlock];
         quint32 blockEntries[CountBlock];
-        for (std::size_t start = first; start < last; start += CountBlock) {
-            const std::size_t end = std::min(start + CountBlock, last);
-            std::size_t found = 0;
-            for (std::size_t i = start; i < end; ++i) {
-                if (!isFinite(points[i]))
-                    continue;
-                const Place place = placeOf(points[i]);
+        inBlocks(
+            first, last,
+            [&](std::size_t i, const Place &place, std::size_t k) {
                 prefetch(slot + place.cell);
-                blockCells[found] = quint32(place.cell);
-                blockEntries[found++] = bitOf(keepPositions, place.cell) ? quint32(i) : place.offsets.packed();
-            }
-            for (std::size_t k = 0; k < found; ++k) {
-                blockCells[k] = slot[blockCells[k]]++;
-                prefetch(order.data() + blockCells[k]);
-            }
-            for (std::size_t k = 0; k < found; ++k)
-                order[blockCells[k]] = blockEntries[k];
-        }
+                blockCells[k] = quint32(place.cell);
+                blockEntries[k] = bitOf(keepPositions, place.cell) ? quint32(i) : place.offsets.packed();
+            },
+            [&](std::size_t found) {
+                for (std::size_t k = 0; k < found; ++k) {
+                    blockCells[k] = slot[blockCells[k]]++;
+                    prefetch(order.data() + blockCells[k]);
+                }
+                for (std::size_t k = 0; k < found; ++k)
+                    order[blockCells[k]] = blockEntries[k];
+            });
     });
     next.clear();
     if (!placed) {
