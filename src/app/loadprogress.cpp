@@ -15,7 +15,7 @@ bool LoadProgress::counting(qint64 bytesCounted, qint64 bytesTotal)
                      bytesCounted, bytesTotal);
 }
 
-bool LoadProgress::update(qint64 bytesRead, qint64 bytesTotal)
+bool LoadProgress::reading(qint64 bytesRead, qint64 bytesTotal)
 {
     return work.tell(passLabel(QT_TRANSLATE_NOOP("QProgressDialog", "Reading %1"), bytesRead, bytesTotal), bytesRead,
                      bytesTotal);

@@ -18,7 +18,7 @@ public:
     // Each is told how much of its pass is done, of how much (-1 when the
     // size of the file is not known); false once the user has cancelled.
     bool counting(qint64 bytesCounted, qint64 bytesTotal);
-    bool update(qint64 bytesRead, qint64 bytesTotal);
+    bool reading(qint64 bytesRead, qint64 bytesTotal);
     bool indexing(qint64 done, qint64 total);
     // At the end of the load: false once the user has cancelled, also in its last moments.
     bool finish() { return work.finish(); }

@@ -134,7 +134,7 @@ void MainWindow::actionDisplayObjectsData()
     LoadProgress progress(this, QFileInfo(path).fileName(), loadProgressDelay);
     bool going = CsvReader::read(&file, data.get(), [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
         return pass == CsvReader::Pass::Counting ? progress.counting(bytesDone, bytesTotal)
-                                                 : progress.update(bytesDone, bytesTotal);
+                                                 : progress.reading(bytesDone, bytesTotal);
     });
     if (going)
         going = prepare(data.get(), &progress);
