@@ -13,7 +13,7 @@ import tempfile
 
 import harness
 import scene
-from checks import check, step, wait_for
+from checks import TIMEOUT, check, step, wait_for
 from desktop import Rect
 
 # Width, height and resolution: two screens at the usual 96 dpi, and a 4K
@@ -61,6 +61,14 @@ def open_long(s, path):
     return progress
 
 
+def wait_closed(s, timeout=TIMEOUT):
+    """Waits for the progress dialog to go and the main window, which the
+    toolkit activates when its modal dialog closes, to be active again: a
+    click into the console before that may lose the focus to it."""
+    s.windows.wait_gone("Reading CSV File", timeout)
+    s.windows.wait_active(s.main)
+
+
 def on_screen(binary, path, width, height, dpi, keys):
     with harness.Session(binary, f"loadprogress-{width}x{height}", screen=(width, height), dpi=dpi) as s:
         step(f"{width} x {height}: {LOADS} loads, each dialog centred on the screen and cancelled with Escape")
@@ -69,7 +77,7 @@ def on_screen(binary, path, width, height, dpi, keys):
             progress = open_long(s, path)
             check_centred(s, progress, width, height)
             s.input.key("Escape")
-            s.windows.wait_gone("Reading CSV File")
+            wait_closed(s)
             s.console.wait_log(before + path + "\nfile opened\nload cancelled\nfile closed\n")
         s.console.run_command("dump", "")
 
@@ -81,7 +89,7 @@ def on_screen(binary, path, width, height, dpi, keys):
         s.input.type_text("p")
         s.input.key("Return", "space", "x", "KP_Enter")
         check(s.windows.is_mapped(progress.id), "the load ended while the keys were typed: make its file longer")
-        s.windows.wait_gone("Reading CSV File", timeout=120)
+        wait_closed(s, timeout=120)
         log = s.console.wait_log(before + path + "\nfile opened\nfile closed\n")
         check(log == before + path + "\nfile opened\nfile closed\n", f"log {log!r}")
         check(s.console.command_line() == "", "the keys typed into the dialog reached the console")
