@@ -623,12 +623,18 @@ long statusKilobytes(const char *field)
     return -1;
 }
 
-// The memory a load adds at its peak, measured in a child process: its peak
-// is reset to what it holds before the load (what it shares with this
-// process included), and the figure is the rise above that.
-void loadPeakMemory(benchmark::State &state)
+// The memory a load of the file adds at its peak, with its index, measured
+// in a child process: its peak is reset to what it holds before the load
+// (what it shares with this process included), and the figure is the rise
+// above that, also as a share of the bound of 1.6 x the points + 30 MB.
+void loadPeakMemory(benchmark::State &state, QString (*pathOf)())
 {
-    const QString path = csvPath();
+    const QString path = pathOf();
+    struct Measured
+    {
+        long riseKilobytes;
+        std::size_t points;
+    };
     for (auto _ : state) {
         int channel[2];
         if (pipe(channel) != 0) {
@@ -646,26 +652,25 @@ void loadPeakMemory(benchmark::State &state)
             PointData data;
             CsvReader::read(&file, &data);
             prepare(&data);
-            const long rise = reset && before >= 0 ? statusKilobytes("VmHWM") - before : -1;
-            const ssize_t written = write(channel[1], &rise, sizeof rise);
-            _exit(written == sizeof rise ? 0 : 1);
+            const Measured measured = {reset && before >= 0 ? statusKilobytes("VmHWM") - before : -1, data.points.size()};
+            const ssize_t written = write(channel[1], &measured, sizeof measured);
+            _exit(written == sizeof measured ? 0 : 1);
         }
         close(channel[1]);
-        long rise = -1;
-        const ssize_t got = read(channel[0], &rise, sizeof rise);
+        Measured measured = {-1, 0};
+        const ssize_t got = read(channel[0], &measured, sizeof measured);
         close(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        if (got != sizeof rise || rise < 0) {
+        if (got != sizeof measured || measured.riseKilobytes < 0) {
             state.SkipWithError("peak memory not measurable here");
             return;
         }
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        PointData data;
-        CsvReader::read(&file, &data);
-        state.counters["peak MB"] = double(rise) / 1024.0;
-        state.counters["points MB"] = double(data.points.size() * sizeof(DataPoint)) / (1024.0 * 1024.0);
+        const double peak = double(measured.riseKilobytes) / 1024.0;
+        const double points = double(measured.points * sizeof(DataPoint)) / (1024.0 * 1024.0);
+        state.counters["peak MB"] = peak;
+        state.counters["points MB"] = points;
+        state.counters["of bound"] = peak / (1.6 * points + 30.0);
     }
 }
 
@@ -790,7 +795,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("load and index", loadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("chunked read", chunkedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("load peak memory", loadPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("load peak memory", loadPeakMemory, csvPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("unsorted load peak memory", loadPeakMemory, unsortedCsvPath)
+        ->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("unsorted load and index", unsortedLoadAndIndex, 0)
         ->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark("unsorted load and index on 2 cores", unsortedLoadAndIndex, 2)
