@@ -401,26 +401,36 @@ void frameFloor(benchmark::State &state)
     state.SetLabel(surface ? "backing store format" : "RGB32");
 }
 
+// A file of the load figures: at the path the variable named by pathVariable
+// gives, kept there, or in a scratch folder for the run; written as
+// write(file, lines) unless it exists, the count of lines from the variable
+// named by linesVariable or else defaultLines.
+template <typename Write>
+QString benchFile(const char *pathVariable, const char *name, const char *linesVariable, long defaultLines, Write write)
+{
+    static QTemporaryDir dir;
+    const QString path = qEnvironmentVariableIsSet(pathVariable) ? qEnvironmentVariable(pathVariable)
+                                                                 : dir.filePath(QLatin1String(name));
+    if (QFile::exists(path))
+        return path;
+    const long lines = qEnvironmentVariableIsSet(linesVariable) ? qEnvironmentVariableIntValue(linesVariable)
+                                                                : defaultLines;
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+    write(file, lines);
+    std::fclose(file);
+    return path;
+}
+
 // The CSV file of the load figures: x,y with four decimals, ten million lines
 // (TALLYSCOPE_BENCH_LINES sets another count). It is made in a scratch folder,
 // or at TALLYSCOPE_BENCH_CSV and kept there, unless that file exists.
 QString csvPath()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_CSV")
-                            ? qEnvironmentVariable("TALLYSCOPE_BENCH_CSV")
-                            : dir.filePath(QStringLiteral("points.csv"));
-        if (QFile::exists(p))
-            return p;
-        const long lines = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_LINES")
-                             ? qEnvironmentVariableIntValue("TALLYSCOPE_BENCH_LINES") : 10000000L;
-        std::FILE *file = std::fopen(QFile::encodeName(p).constData(), "w");
+    static const QString path = benchFile("TALLYSCOPE_BENCH_CSV", "points.csv", "TALLYSCOPE_BENCH_LINES", 10000000L,
+                                          [](std::FILE *file, long lines) {
         for (long i = 0; i < lines; ++i)
             std::fprintf(file, "%.4f,%.4f\n", double(i) * 0.5 + 0.1234, double((i * 7919) % 100000) / 7.0);
-        std::fclose(file);
-        return p;
-    }();
+    });
     return path;
 }
 
@@ -492,22 +502,12 @@ void chunkedRead(benchmark::State &state)
 // and kept there, unless that file exists.
 QString unsortedCsvPath()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_UNSORTED_CSV")
-                            ? qEnvironmentVariable("TALLYSCOPE_BENCH_UNSORTED_CSV")
-                            : dir.filePath(QStringLiteral("unsorted.csv"));
-        if (QFile::exists(p))
-            return p;
-        const long lines = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_UNSORTED_LINES")
-                             ? qEnvironmentVariableIntValue("TALLYSCOPE_BENCH_UNSORTED_LINES") : 100000000L;
-        std::FILE *file = std::fopen(QFile::encodeName(p).constData(), "w");
+    static const QString path = benchFile("TALLYSCOPE_BENCH_UNSORTED_CSV", "unsorted.csv",
+                                          "TALLYSCOPE_BENCH_UNSORTED_LINES", 100000000L, [](std::FILE *file, long lines) {
         Uniform uniform(2024);
         for (long i = 0; i < lines; ++i)
             std::fprintf(file, "%.3f,%.3f\n", double(uniform(0, 100000)), double(uniform(0, 100000)));
-        std::fclose(file);
-        return p;
-    }();
+    });
     return path;
 }
 

@@ -37,17 +37,20 @@ bool WorkProgress::finish()
 
 bool WorkProgress::answer(const QString &label, qint64 done, qint64 total, bool now)
 {
-    if (!dialog) {
+    const bool made = !dialog;
+    if (made) {
         if (clock.elapsed() < delay)
             return true;
         dialog = makeDialog(total);
-        dialog->setLabelText(label);
-        showCentred(dialog.get());
-    } else if (!now && lastAnswer.isValid() && lastAnswer.elapsed() < AnswerInterval) {
+    } else if (!now && lastAnswer.elapsed() < AnswerInterval) {
         return !dialog->wasCanceled();
     }
     lastAnswer.start();
     dialog->setLabelText(label);
+    // Shown once it has its size, and before setValue would show it the
+    // toolkit's way.
+    if (made)
+        showCentred(dialog.get());
     // The bar of work whose size is not known shows that it goes on.
     if (dialog->maximum() > 0)
         dialog->setValue(total > 0 ? int(std::min(done, total) * Steps / total) : 0);

@@ -33,22 +33,22 @@ void DumpData::command(void *)
     const QString totalText = QString::number(total);
     QString text;
     std::size_t written = 0;
-    bool going = true;
+    // Appends the lines gathered; false once the user has cancelled.
+    const auto append = [&] {
+        console->appendText(text);
+        text.clear();
+        const QString label = QCoreApplication::translate("DumpData", "Listing the points\n%1 of %2")
+                                  .arg(QString::number(written), totalText);
+        return progress.tell(label, qint64(written), qint64(total));
+    };
     for (const PointData *set : sets) {
         for (const DataPoint &point : set->points) {
             text += pointText(point.x, point.y);
-            if (++written % LinesPerAppend != 0)
-                continue;
-            console->appendText(text);
-            text.clear();
-            const QString label = QCoreApplication::translate("DumpData", "Listing the points\n%1 of %2")
-                                      .arg(QString::number(written), totalText);
-            going = progress.tell(label, qint64(written), qint64(total));
-            if (!going)
-                break;
+            if (++written % LinesPerAppend == 0 && !append()) {
+                console->clearCommandLine();
+                return;
+            }
         }
-        if (!going)
-            break;
     }
     if (!text.isEmpty())
         console->appendText(text);

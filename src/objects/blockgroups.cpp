@@ -71,30 +71,27 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
         share.rowLeast.assign(rows, Infinity);
         share.rowGreatest.assign(rows, -Infinity);
     }
-    runInParts(parts, [&](int part) {
+    const double lastColumn = double(columns);
+    const double lastRow = double(rows);
+    const bool gathered = runInSteps(count, parts, control, [&](int part, std::size_t first, std::size_t last) {
         Part &share = shares[std::size_t(part)];
-        const double lastColumn = double(columns);
-        const double lastRow = double(rows);
-        forEachStep(partStart(count, parts, part), partStart(count, parts, part + 1), control,
-                    [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                const DataPoint &p = points[i];
-                const double columnAt = gridColumn(p.x, view);
-                const double rowAt = gridRow(p.y, view);
-                // NaN and infinite coordinates fail these tests.
-                if (!(columnAt >= 0.0 && columnAt < lastColumn && rowAt >= 0.0 && rowAt < lastRow))
-                    continue;
-                const auto column = std::size_t(columnAt);
-                const auto row = std::size_t(rowAt);
-                share.occupied[row * wordsPerRow + column / 64] |= quint64(1) << (column % 64);
-                share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
-                share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
-                share.rowLeast[row] = std::min(share.rowLeast[row], p.y);
-                share.rowGreatest[row] = std::max(share.rowGreatest[row], p.y);
-            }
-        });
+        for (std::size_t i = first; i < last; ++i) {
+            const DataPoint &p = points[i];
+            const double columnAt = gridColumn(p.x, view);
+            const double rowAt = gridRow(p.y, view);
+            // NaN and infinite coordinates fail these tests.
+            if (!(columnAt >= 0.0 && columnAt < lastColumn && rowAt >= 0.0 && rowAt < lastRow))
+                continue;
+            const auto column = std::size_t(columnAt);
+            const auto row = std::size_t(rowAt);
+            share.occupied[row * wordsPerRow + column / 64] |= quint64(1) << (column % 64);
+            share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
+            share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
+            share.rowLeast[row] = std::min(share.rowLeast[row], p.y);
+            share.rowGreatest[row] = std::max(share.rowGreatest[row], p.y);
+        }
     });
-    if (stopRequested(control)) {
+    if (!gathered) {
         clear();
         return;
     }

@@ -110,33 +110,37 @@ inline bool stopRequested(const WorkControl *control)
     return control && control->stopRequested();
 }
 
-// Calls work(first, last) for [begin, end) in steps of at most WorkStep
-// items, telling the control of each, and ends early once the control asks
-// it to stop; false then. Without a control, the range is one step.
-constexpr std::size_t WorkStep = std::size_t(1) << 16;
-template <typename Work>
-bool forEachStep(std::size_t begin, std::size_t end, WorkControl *control, Work work)
-{
-    if (!control) {
-        work(begin, end);
-        return true;
-    }
-    for (std::size_t first = begin; first < end;) {
-        if (control->stopRequested())
-            return false;
-        const std::size_t last = first + std::min(WorkStep, end - first);
-        work(first, last);
-        control->addDone(last - first);
-        first = last;
-    }
-    return !control->stopRequested();
-}
-
 // The start of part k of parts equal parts of [0, size).
 inline std::size_t partStart(std::size_t size, int parts, int k)
 {
     const std::size_t n = std::size_t(parts);
     return size / n * std::size_t(k) + size % n * std::size_t(k) / n;
+}
+
+// Runs work(part, first, last) over [0, size) split into parts as
+// runInParts splits it, each part's share in steps of at most WorkStep
+// items, telling the control of each step; a part ends early once the
+// control asks it to stop. False when it was asked. Without a control, each
+// share is one step.
+constexpr std::size_t WorkStep = std::size_t(1) << 16;
+template <typename Work>
+bool runInSteps(std::size_t size, int parts, WorkControl *control, Work work)
+{
+    runInParts(parts, [&](int part) {
+        const std::size_t begin = partStart(size, parts, part);
+        const std::size_t end = partStart(size, parts, part + 1);
+        if (!control) {
+            work(part, begin, end);
+            return;
+        }
+        for (std::size_t first = begin; first < end && !control->stopRequested();) {
+            const std::size_t last = first + std::min(WorkStep, end - first);
+            work(part, first, last);
+            control->addDone(last - first);
+            first = last;
+        }
+    });
+    return !stopRequested(control);
 }
 
 #endif // PARALLEL_H

@@ -44,10 +44,9 @@ void PointData::refreshIndex(WorkControl *control)
     else
         index.clear();
     if (stopRequested(control)) {
-        // Stopped: the first frame indexes the points.
+        // Stopped, with no index: the first frame indexes the points.
         indexedData = nullptr;
         indexedSize = 0;
-        index.clear();
         return;
     }
     // A set too large to index is walked whole.

@@ -114,13 +114,7 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     const int parts = partsFor(count);
     // Runs visit(part, first, last) over each part's share of the points, in
     // steps; false when the control stopped it.
-    const auto eachPart = [&](auto visit) {
-        runInParts(parts, [&](int part) {
-            forEachStep(partStart(count, parts, part), partStart(count, parts, part + 1), control,
-                        [&](std::size_t first, std::size_t last) { visit(part, first, last); });
-        });
-        return !stopRequested(control);
-    };
+    const auto eachPart = [&](auto visit) { return runInSteps(count, parts, control, visit); };
 
     // The bounding box of the finite points and their number, part by part.
     std::vector<PointBox> partBoxes(std::size_t(parts), NoBox);
