@@ -987,12 +987,14 @@ void TestDisplay::plottingLeavesOtherImagesAlone()
 // Within a pass blocks are held back and some never written; the raster must
 // end exactly as plotting each point at once leaves it. The points repeat,
 // one after another and with others between, and overlap in part; fills and
-// resizes come between them, and runs of blocks, in the pass and after it.
+// resizes come between them, and words of blocks, in the pass and after it.
 void TestDisplay::passDrawsLikePlainPlotting()
 {
     QRandomGenerator random(777);
     for (int sequence = 0; sequence < 2000; ++sequence) {
-        const View view{random.bounded(1, 30), random.bounded(1, 30), random.bounded(1, 9), random.bounded(0, 2),
+        // Now and then wider than a word of blocks.
+        const int width = random.bounded(4) ? random.bounded(1, 30) : random.bounded(60, 200);
+        const View view{width, random.bounded(1, 30), random.bounded(1, 9), random.bounded(0, 2),
                         random.bounded(-20, 20), random.bounded(-20, 20)};
         Display plain(view.width, view.height);
         Display passed(view.width, view.height);
@@ -1010,26 +1012,45 @@ void TestDisplay::passDrawsLikePlainPlotting()
         const double runY = random.bounded(-4, 40) / perUnit;
         for (int i = random.bounded(-3, 3), end = i + random.bounded(0, 8); i < end; i += random.bounded(1, 3))
             places.append(QPointF((i + random.bounded(4) / 4.0) / perUnit, runY));
-        // A run of blocks, white, side by side in one anchor row, against
-        // setPoint at the places that have those anchors: whole steps of
-        // 1 / scale, exact at resolution 0 for a scale that is a power of
-        // two.
+        // Words of blocks, white, in one anchor row, against setPoint at the
+        // places that have those anchors: whole steps of 1 / scale, exact at
+        // resolution 0 for a scale that is a power of two. Sometimes a
+        // second word goes on from the first, whose runs may carry on
+        // across the two; the bits are sparse, dense or full.
         const bool exactSteps = view.resolution == 0 && (view.scale & (view.scale - 1)) == 0;
-        const auto drawRun = [&](Display *runs) {
+        const auto randomBits = [&random]() -> quint64 {
+            switch (random.bounded(4)) {
+            case 0:
+                return quint64(1) << random.bounded(64) | quint64(1) << random.bounded(64);
+            case 1:
+                return ~quint64(0);
+            case 2:
+                return random.generate64() | random.generate64();
+            default:
+                return random.generate64();
+            }
+        };
+        const auto drawWords = [&](Display *words) {
             const int row = random.bounded(-10, view.height + 10);
-            const int first = random.bounded(-10, view.width + 10);
-            const int last = first + random.bounded(0, 12);
-            runs->setBlockRuns([&](auto run) { run(row, first, last); });
+            const int first = random.bounded(-140, view.width + 10);
+            const int count = random.bounded(1, 3);
+            const quint64 bits[2] = {randomBits(), randomBits()};
+            words->setBlockWords([&](auto word) {
+                for (int k = 0; k < count; ++k)
+                    word(row, first + 64 * k, bits[k]);
+            });
             const float y = float(view.height - 1 + view.yOffset - row) / float(view.scale);
-            for (int column = first; column <= last; ++column)
-                plain.setPoint(float(column + view.xOffset) / float(view.scale), y);
+            for (int k = 0; k < 64 * count; ++k) {
+                if (bits[k / 64] >> (k % 64) & 1)
+                    plain.setPoint(float(first + k + view.xOffset) / float(view.scale), y);
+            }
         };
         std::optional<Display::Pass> pass;
         pass.emplace(&passed);
         for (int step = random.bounded(1, 40); step > 0; --step) {
             const int what = random.bounded(40);
             if (what < 4 && exactSteps) {
-                drawRun(&passed);
+                drawWords(&passed);
             } else if (what == 0) {
                 plain.fill(int(Black));
                 passed.fill(int(Black));
@@ -1047,7 +1068,7 @@ void TestDisplay::passDrawsLikePlainPlotting()
         }
         pass.reset();
         if (exactSteps && random.bounded(4) == 0)
-            drawRun(&passed);
+            drawWords(&passed);
         const QString difference = firstDifference(passed, plain);
         QVERIFY2(difference.isEmpty(), qPrintable(describe(view) + QStringLiteral(": ") + difference));
     }

@@ -2,6 +2,7 @@
 // straightforward drawing, every point through setPoint: sets of many kinds
 // and orders, on many random views.
 
+#include "objects/blockgroups.h"
 #include "objects/parallel.h"
 #include "objects/pointdata.h"
 #include "testpoints.h"
@@ -166,6 +167,8 @@ private slots:
     void replacedBetweenFrames();
     void preparedAhead_data();
     void preparedAhead();
+    void atTheSwitchesOfDrawing_data();
+    void atTheSwitchesOfDrawing();
 };
 
 void TestPointSets::drawnLikeEveryPoint_data()
@@ -294,6 +297,56 @@ void TestPointSets::preparedAhead()
             view = randomView(random, data.points);
         else
             view.xOffset = int(qBound<qint64>(INT_MIN, qint64(view.xOffset) + random.bounded(-3, 4), INT_MAX));
+    }
+}
+
+void TestPointSets::atTheSwitchesOfDrawing_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("perCell");
+    QTest::addColumn<int>("extra");
+
+    // A set fills a box of width x height cells of the grid at scale 1 with
+    // as many points as make the grid crowded (four points a cell) or
+    // sparse but still gathered (a point for 32 cells), one point either
+    // side of each switch.
+    QTest::newRow("crowded") << 40 << 30 << -4 << 0;
+    QTest::newRow("one point short of crowded") << 40 << 30 << -4 << -1;
+    QTest::newRow("sparse, gathered") << 400 << 330 << 32 << 0;
+    QTest::newRow("one point too sparse to gather") << 400 << 330 << 32 << -1;
+}
+
+// Frames at one zoom, the first and those that follow, at another zoom
+// where the groups differ, and back, at sets just either side of where the
+// drawing switches between gathered blocks and points one by one.
+void TestPointSets::atTheSwitchesOfDrawing()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, perCell);
+    QFETCH(int, extra);
+
+    // The corners pin the bounding box; the other points lie inside it.
+    const PointBox box = {1.0f, float(width) + 0.5f, 0.0f, float(height) - 0.5f};
+    View view{150, 100, 1, 0, 0, 0};
+    const double cells = BlockGroups::cellsAt(box, blackDisplay(view)->snapshot());
+    const auto count = perCell < 0 ? std::size_t(cells) * std::size_t(-perCell)
+                                   : std::size_t(std::ceil(cells / perCell));
+    QVERIFY(count + std::size_t(extra) >= 4096);
+    QRandomGenerator random(quint32(width + extra));
+    PointData data;
+    data.points = {{box.left, box.bottom}, {box.right, box.top}};
+    while (data.points.size() < count + std::size_t(extra))
+        data.points.push_back({uniform(random, box.left, box.right), uniform(random, box.bottom, box.top)});
+    std::shuffle(data.points.begin(), data.points.end(), std::mt19937(random.generate()));
+
+    for (const int scale : {1, 1, 1, 1, 2, 2, 2, 1, 1}) {
+        view.scale = scale;
+        view.xOffset = random.bounded(-20, width * scale - 100);
+        view.yOffset = random.bounded(-20, height * scale - 60);
+        if (drawn(&data, view) != everyPoint(data.points, view))
+            QFAIL(qPrintable(QStringLiteral("pixels differ at ") + describe(view)));
     }
 }
 

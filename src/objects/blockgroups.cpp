@@ -25,6 +25,26 @@ void BlockGroups::clear()
     wordsPerRow = 0;
 }
 
+BlockGroups::Span BlockGroups::spanOf(const PointBox &bounds, const ViewSnapshot &view)
+{
+    constexpr Span None = {0.0, 0.0, Infinity, Infinity};
+    if (!(bounds.left <= bounds.right && bounds.bottom <= bounds.top))
+        return None;
+    Span span;
+    span.left = std::floor(columnProduct(bounds.left, view));
+    span.above = std::floor(rowProduct(bounds.top, view)) + 1.0;
+    span.width = std::trunc(columnProduct(bounds.right, view) - span.left) + 1.0;
+    span.height = std::trunc(span.above - rowProduct(bounds.bottom, view)) + 1.0;
+    // Products beyond double (a resolution past its range) span no grid.
+    return span.width >= 1.0 && span.height >= 1.0 ? span : None;
+}
+
+double BlockGroups::cellsAt(const PointBox &bounds, const ViewSnapshot &view)
+{
+    const Span span = spanOf(bounds, view);
+    return span.width * span.height;
+}
+
 void BlockGroups::build(const DataPoint *points, std::size_t count, const PointBox &bounds,
                         const ViewSnapshot &view, int resolution, std::size_t mostCells, WorkControl *control)
 {
@@ -32,25 +52,22 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
     groupResolution = resolution;
     groupScale = int(view.scale);
     groupedCount = count;
-    if (!(bounds.left <= bounds.right && bounds.bottom <= bounds.top))
-        return;
-    left = std::floor(columnProduct(bounds.left, view));
-    above = std::floor(rowProduct(bounds.top, view)) + 1.0;
-    const double width = std::trunc(gridColumn(bounds.right, view)) + 1.0;
-    const double height = std::trunc(gridRow(bounds.bottom, view)) + 1.0;
-    // Products beyond double (a resolution past its range) span no grid.
+    const Span span = spanOf(bounds, view);
     // The columns and rows are bounded too, as each part keeps its own
     // ranges of the columns.
-    if (!(width >= 1.0 && height >= 1.0 && width * height <= double(mostCells)
-          && width + height <= double(mostCells) / 8.0))
+    if (!(span.width * span.height <= double(mostCells) && span.width + span.height <= double(mostCells) / 8.0))
         return;
-    columns = std::size_t(width);
-    rows = std::size_t(height);
+    left = span.left;
+    above = span.above;
+    columns = std::size_t(span.width);
+    rows = std::size_t(span.height);
     wordsPerRow = (columns + 63) / 64;
 
     // Each part gathers the cells of its own share of the points in a grid
-    // of its own; the grids are then merged.
-    const int parts = partsFor(count);
+    // of its own; the grids are then merged. The first frame at a zoom waits
+    // for the gathering, so even a set of a few hundred thousand points is
+    // split.
+    const int parts = partsFor(count, std::size_t(1) << 17);
     struct Part
     {
         std::vector<quint64> occupied;

@@ -31,8 +31,8 @@ class WorkControl;
 // told by its least and its greatest x, and a frame tells it once for every
 // grid column and row in view. Where neither splits, every point of a cell
 // lands in the block of the column's least x and the row's least y, and one
-// block draws the cell exactly; the cells side by side in a row are then
-// written a run at a time. A grid column or row that is split is drawn point
+// block draws the cell exactly; the cells of a row go to the display a word
+// of 64 side by side at a time. A grid column or row that is split is drawn point
 // by point.
 class BlockGroups
 {
@@ -54,17 +54,31 @@ public:
                int resolution, std::size_t mostCells, WorkControl *control = nullptr);
     // Drops the groups and their memory.
     void clear();
+    // The cells of the grid that points within bounds are gathered in at the
+    // zoom of the view; infinite where no grid spans them.
+    static double cellsAt(const PointBox &bounds, const ViewSnapshot &view);
 
     // Draws the groups that may have a point in the box, at the view (of
-    // the zoom they were gathered at): run(row, first, last) for each run of
-    // cells side by side in a row that are drawn as the blocks anchored in
-    // raster row `row` from column first to column last, pointsIn(box) for
-    // the bounding box of the points of each grid column or row that is
-    // drawn point by point.
-    template <typename Run, typename PointsIn>
-    void draw(const ViewSnapshot &view, const PointBox &box, Run run, PointsIn pointsIn);
+    // the zoom they were gathered at): cellWord(row, first, bits) for each
+    // word of cells side by side in a row that are drawn as the blocks
+    // anchored in raster row `row` at column first + k for each bit k set,
+    // pointsIn(box) for the bounding box of the points of each grid column
+    // or row that is drawn point by point.
+    template <typename CellWord, typename PointsIn>
+    void draw(const ViewSnapshot &view, const PointBox &box, CellWord cellWord, PointsIn pointsIn);
 
 private:
+    // The grid over a box at a zoom: its origins, as left and above below,
+    // and its columns and rows, infinite where there is none.
+    struct Span
+    {
+        double left;
+        double above;
+        double width;
+        double height;
+    };
+    static Span spanOf(const PointBox &bounds, const ViewSnapshot &view);
+
     // The products whose distances from the grid's edges, truncated, number
     // its columns and rows; they are those of the display's own mapping, in
     // the same order.
@@ -97,8 +111,8 @@ private:
     std::vector<quint64> wholeColumns;
 };
 
-template <typename Run, typename PointsIn>
-void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, PointsIn pointsIn)
+template <typename CellWord, typename PointsIn>
+void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, CellWord cellWord, PointsIn pointsIn)
 {
     if (columns == 0 || !(box.left <= box.right && box.bottom <= box.top))
         return;
@@ -123,6 +137,8 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, P
     // double, so the shift is exact.
     const double shift = left - view.xOffset;
     const auto splits = [](double a, double b) { return !(std::trunc(a) == std::trunc(b)); };
+    // (A word's first anchor may lie a word beyond the int range.)
+    const auto anchorOf = [shift](std::size_t column) { return qint64(double(column) + shift); };
     wholeColumns.assign(wordsPerRow, 0);
     for (std::size_t column = firstColumn; column <= lastColumn; ++column) {
         const float least = columnLeast[column];
@@ -135,8 +151,9 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, P
         else
             pointsIn(PointBox{least, greatest, box.bottom, box.top});
     }
-    // The runs of whole cells side by side in a row, across its words.
-    const auto anchorOf = [shift](std::size_t column) { return int(double(column) + shift); };
+    // The whole cells of each row, a word of the grid at a time. The
+    // columns of a word are side by side, and so are their anchors; a word
+    // with a whole column in view lies within a word of the raster.
     for (std::size_t row = firstRow; row <= lastRow; ++row) {
         const float least = rowLeast[row];
         const float greatest = rowGreatest[row];
@@ -149,30 +166,10 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, Run run, P
             continue;
         }
         const quint64 *cells = occupied.data() + row * wordsPerRow;
-        bool open = false;
-        std::size_t runFirst = 0;
-        std::size_t runEnd = 0;
         for (std::size_t word = firstColumn / 64; word <= lastColumn / 64; ++word) {
-            quint64 bits = cells[word] & wholeColumns[word];
-            while (bits != 0) {
-                const int from = trailingZeroBits(bits);
-                const quint64 rest = ~(bits >> from);
-                const int length = rest == 0 ? 64 - from : trailingZeroBits(rest);
-                const std::size_t first = word * 64 + std::size_t(from);
-                if (open && first == runEnd) {
-                    runEnd = first + std::size_t(length);
-                } else {
-                    if (open)
-                        run(top, anchorOf(runFirst), anchorOf(runEnd - 1));
-                    open = true;
-                    runFirst = first;
-                    runEnd = first + std::size_t(length);
-                }
-                bits = from + length >= 64 ? 0 : bits & (~quint64(0) << (from + length));
-            }
+            if (const quint64 bits = cells[word] & wholeColumns[word])
+                cellWord(top, anchorOf(word * 64), bits);
         }
-        if (open)
-            run(top, anchorOf(runFirst), anchorOf(runEnd - 1));
     }
 }
 

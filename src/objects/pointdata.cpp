@@ -10,12 +10,16 @@ namespace {
 // Sets smaller than this are walked point by point: an index would not pay.
 constexpr std::size_t SmallestIndexedSet = 4096;
 
-// The most cells of the block grid of a zoom: gathering pays where the
-// points crowd four or more to a cell on average, and the grid then takes a
-// bit a cell and two floats a column and a row.
+// The most cells of the block grid of a zoom. A frame reads only the words
+// of the grid in view, a word for 64 cells, and then stores a pixel for each
+// cell that holds a point: gathering pays where the grid holds a point for
+// every 32 cells or so, up to a few screens' worth of cells, and wherever the
+// points crowd four or more to a cell. The grid takes a bit a cell and two
+// floats a column and a row.
 std::size_t mostCellsFor(std::size_t points)
 {
-    return std::min(points / 4, std::size_t(256) << 20);
+    constexpr std::size_t FewScreens = std::size_t(1) << 24;
+    return std::min(std::max(points / 4, std::min(points * 32, FewScreens)), std::size_t(256) << 20);
 }
 
 PointBox intersection(const PointBox &a, const PointBox &b)
@@ -61,13 +65,26 @@ void PointData::prepare(const ViewSnapshot &view, int resolution, WorkControl *c
         control->setTotal(points.size() * std::size_t(PointIndex::Passes + 1));
     refreshIndex(control);
     if (indexedSize > 0 && !stopRequested(control))
-        gather(view, resolution, control);
+        gather(view, resolution, false, control);
 }
 
-void PointData::gather(const ViewSnapshot &view, int resolution, WorkControl *control)
+void PointData::gather(const ViewSnapshot &view, int resolution, bool forFrame, WorkControl *control)
 {
-    if (!groups.isFor(resolution, int(view.scale), indexedSize))
-        groups.build(points.data(), indexedSize, index.bounds(), view, resolution, mostCellsFor(index.size()), control);
+    const Zoom zoom = {resolution, int(view.scale), indexedSize};
+    if (groups.isFor(zoom.resolution, zoom.scale, zoom.count))
+        return;
+    // Points that crowd four or more to a cell are gathered at once: the
+    // first frame at their zoom would cost more without. A sparser grid
+    // pays for itself only over the frames that follow at the zoom, so the
+    // first of them is drawn point by point, at the cost it always had, and
+    // the one after it gathers.
+    const bool crowded = BlockGroups::cellsAt(index.bounds(), view) <= double(index.size() / 4);
+    if (forFrame && !crowded && !(sparseZoom == zoom)) {
+        sparseZoom = zoom;
+        groups.clear();
+        return;
+    }
+    groups.build(points.data(), indexedSize, index.bounds(), view, resolution, mostCellsFor(index.size()), control);
 }
 
 void PointData::render(Display *display)
@@ -81,14 +98,14 @@ void PointData::render(Display *display)
     const std::size_t size = points.size();
     const ViewSnapshot view = display->snapshot();
     if (indexed > 0)
-        gather(view, display->resolution);
+        gather(view, display->resolution, true);
     // Every point is the same opaque white, so the order they are plotted in
     // changes no pixel: the runs of gathered cells first, then the points of
     // what the groups leave to be drawn one by one.
     splitBoxes.clear();
     if (groups.any()) {
-        display->setBlockRuns([&](auto run) {
-            groups.draw(view, visible, run, [&](const PointBox &box) { splitBoxes.push_back(intersection(box, visible)); });
+        display->setBlockWords([&](auto word) {
+            groups.draw(view, visible, word, [&](const PointBox &box) { splitBoxes.push_back(intersection(box, visible)); });
         });
     } else if (indexed > 0) {
         splitBoxes.push_back(visible);

@@ -19,9 +19,9 @@ public:
 
     // Plots every point that lands on the raster, whatever the order of the
     // points. The first frame indexes the points by place, so that a frame
-    // costs what is in view rather than what is loaded. Where the points
-    // crowd many to a block, the first frame at a zoom also gathers them by
-    // block, and each frame at that zoom plots a block once.
+    // costs what is in view rather than what is loaded. Frames at a zoom
+    // also gather them by block, where that pays, and then plot a block
+    // once, a word of blocks at a time.
     void render(Display *display) override;
 
     // Does ahead, on the thread it is called on, what the first frame at the
@@ -39,11 +39,24 @@ private:
     // Indexes the points again when they have moved or doubled since they
     // were indexed; points appended since are drawn one by one.
     void refreshIndex(WorkControl *control = nullptr);
-    // Gathers the indexed points at the view's zoom, unless they are already.
-    void gather(const ViewSnapshot &view, int resolution, WorkControl *control = nullptr);
+    // Gathers the indexed points at the view's zoom, unless they are
+    // already; for a frame, only where that pays in the frame.
+    void gather(const ViewSnapshot &view, int resolution, bool forFrame, WorkControl *control = nullptr);
 
     PointIndex index;
     BlockGroups groups;
+    // The zoom of the last frame that put off gathering sparse points.
+    struct Zoom
+    {
+        int resolution;
+        int scale;
+        std::size_t count;
+        bool operator==(const Zoom &other) const
+        {
+            return resolution == other.resolution && scale == other.scale && count == other.count;
+        }
+    };
+    Zoom sparseZoom = {0, 0, 0};
     // The boxes of the points a frame draws from the index, one by one.
     std::vector<PointBox> splitBoxes;
     // The points as they were when indexed.

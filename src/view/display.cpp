@@ -158,6 +158,34 @@ void Display::fillRun(const Target &target, int first, int last, int top, QRgb c
         std::fill(reinterpret_cast<QRgb *>(line) + left, reinterpret_cast<QRgb *>(line) + right, colour);
 }
 
+void Display::plotClippedPixelWord(const Target &target, QRgb *line, qint64 first, quint64 bits, QRgb colour)
+{
+    const qint64 lowest = std::max<qint64>(0, 1 - first);
+    const qint64 highest = std::min<qint64>(63, qint64(target.view.width) - 1 - first);
+    if (lowest > highest)
+        return;
+    bits &= (~quint64(0) << lowest) & (~quint64(0) >> (63 - highest));
+    for (; bits != 0; bits &= bits - 1)
+        line[first + qCountTrailingZeroBits(bits)] = colour;
+}
+
+void Display::blendPixelWord(QRgb *pixels, quint64 bits, QRgb colour)
+{
+    // Four pixels at a time: each lane keeps its pixel or takes the colour
+    // as its bit says, in the vector unit where there is one.
+    using Lanes = quint32 __attribute__((vector_size(16)));
+    const Lanes laneBits = {1, 2, 4, 8};
+    const Lanes colours = Lanes{} + colour;
+    for (int k = 0; k < 64; k += 4) {
+        const Lanes nibble = laneBits & quint32(bits >> k);
+        const auto set = Lanes(nibble == laneBits);
+        Lanes lanes;
+        std::memcpy(&lanes, pixels + k, sizeof lanes);
+        lanes = (lanes & ~set) | (colours & set);
+        std::memcpy(pixels + k, &lanes, sizeof lanes);
+    }
+}
+
 namespace {
 
 // The anchor row or column truncated, with values beyond the int range

@@ -2,6 +2,7 @@
 #define DISPLAY_H
 
 #include <QImage>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <climits>
@@ -66,13 +67,16 @@ public:
     void setPoints(Points points);
     template <typename Points>
     void setPoints(Points points, int r, int g, int b);
-    // Plots in white every run of blocks that runs(run) hands to
-    // run(row, first, last): the blocks anchored in raster row `row` at each
-    // column from first to last, as setPoint calls for points with those
-    // anchors would, in a few wide stores. The same rule as for setPoints
-    // holds for runs.
-    template <typename Runs>
-    void setBlockRuns(Runs runs);
+    // Plots in white every word of blocks that words(word) hands to
+    // word(row, first, bits): the blocks anchored in raster row `row` at
+    // column first + k for each bit k that is set in bits, as setPoint calls
+    // for points with those anchors would. At scale 1 each is a store, or a
+    // masked write of the word's 64 pixels where many bits are set; larger
+    // blocks side by side, across words too, are filled as one rectangle.
+    // The words of a row come in the order of their columns. The same rule
+    // as for setPoints holds for words.
+    template <typename Words>
+    void setBlockWords(Words words);
     // Whole world coordinates lying just outside the view on each side.
     void getScreenBounds(int *top, int *bottom, int *left, int *right) const;
     // World x of the centre pixel's block.
@@ -144,6 +148,14 @@ private:
     static void plotBlock(const Target &target, double column, double row, QRgb colour);
     // The blocks anchored in row top from column first to column last.
     static void fillRun(const Target &target, int first, int last, int top, QRgb colour);
+    // The one-pixel blocks of a word: pixels[k] for each bit k set in bits,
+    // a store for each of its first few bits and the rest blended in whole.
+    static void plotPixelWord(QRgb *pixels, quint64 bits, QRgb colour);
+    // Those of a word at the raster's edges, from column first of the line:
+    // the columns outside 1 .. width - 1 are left out.
+    static void plotClippedPixelWord(const Target &target, QRgb *line, qint64 first, quint64 bits, QRgb colour);
+    // Rewrites the 64 pixels, each with the colour where its bit is set.
+    static void blendPixelWord(QRgb *pixels, quint64 bits, QRgb colour);
     void plot(float x, float y, QRgb colour);
     // The target outside a pass: the view and the pixels as they are now.
     Target directTarget();
@@ -284,13 +296,59 @@ inline void Display::plotEach(Points &points, QRgb colour)
     Q_ASSERT(passTarget && passTarget->pixels == target.pixels);
 }
 
-template <typename Runs>
-inline void Display::setBlockRuns(Runs runs)
+template <typename Words>
+inline void Display::setBlockWords(Words words)
 {
-    // What is held back was plotted before the runs.
+    // What is held back was plotted before the words.
     writeHeldBlock();
     const Target target = passTarget ? *passTarget : directTarget();
-    runs([&target](int row, int first, int last) { fillRun(target, first, last, row, 0xFFFFFFFFu); });
+    constexpr QRgb White = 0xFFFFFFFFu;
+    if (target.onePixel) {
+        // Only columns 1 .. width - 1 of rows 1 .. height - 1 are written.
+        const int rows = int(target.view.height);
+        const qint64 lastWholeWord = qint64(target.view.width) - 64;
+        words([&target, rows, lastWholeWord](int row, qint64 first, quint64 bits) {
+            if (row < 1 || row >= rows)
+                return;
+            QRgb *const line = reinterpret_cast<QRgb *>(target.pixels + qsizetype(row) * target.stride);
+            if (first >= 1 && first <= lastWholeWord)
+                plotPixelWord(line + first, bits, White);
+            else
+                plotClippedPixelWord(target, line, first, bits, White);
+        });
+        return;
+    }
+    // The run of set bits open at the end of the last word, which the next
+    // word of its row may carry on.
+    bool open = false;
+    int runRow = 0;
+    qint64 runFirst = 0;
+    qint64 runEnd = 0;
+    const auto writeRun = [&] {
+        // A run that begins past the int range lies past the raster.
+        if (open && runFirst <= INT_MAX)
+            fillRun(target, int(runFirst), int(std::min<qint64>(runEnd - 1, INT_MAX)), runRow, White);
+        open = false;
+    };
+    words([&](int row, qint64 first, quint64 bits) {
+        while (bits != 0) {
+            const int from = qCountTrailingZeroBits(bits);
+            const quint64 rest = ~(bits >> from);
+            const int length = rest == 0 ? 64 - from : int(qCountTrailingZeroBits(rest));
+            const qint64 begin = first + from;
+            if (open && row == runRow && begin == runEnd) {
+                runEnd = begin + length;
+            } else {
+                writeRun();
+                open = true;
+                runRow = row;
+                runFirst = begin;
+                runEnd = begin + length;
+            }
+            bits = from + length >= 64 ? 0 : bits & (~quint64(0) << (from + length));
+        }
+    });
+    writeRun();
 }
 
 inline QRgb Display::colourOf(int r, int g, int b)
@@ -416,6 +474,20 @@ inline void Display::plotPixel(const Target &target, double x, double y, QRgb co
     // 1 .. height - 1 exactly when these hold; NaN fails them.
     if (column >= 1.0 && column < view.width && row >= 1.0 && row < view.height)
         reinterpret_cast<QRgb *>(target.pixels + qsizetype(row) * target.stride)[qsizetype(column)] = colour;
+}
+
+inline void Display::plotPixelWord(QRgb *pixels, quint64 bits, QRgb colour)
+{
+    // A word with only a few bits set costs a store for each; past those,
+    // the rest of it is cheaper blended in whole.
+    constexpr int FewBits = 8;
+    for (int stores = 0; bits != 0; bits &= bits - 1, ++stores) {
+        if (stores == FewBits) {
+            blendPixelWord(pixels, bits, colour);
+            return;
+        }
+        pixels[qCountTrailingZeroBits(bits)] = colour;
+    }
 }
 
 #endif // DISPLAY_H
