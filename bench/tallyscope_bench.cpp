@@ -52,6 +52,7 @@ enum class Holds {
     LatticeAndSortedSet, // and ten million points sorted by x
     ScatteredSet, // points in random order over 100,000 x 100,000
     DenseSet, // points in random order, all inside the view
+    BillionFile, // the points of the billion-line file, loaded and indexed
 };
 
 struct Scene
@@ -102,6 +103,14 @@ const Scene denseScenes[] = {
     {"D4 100M points in view, resolution 1, scale 3", 3, 1, 0, 0, Holds::DenseSet, 100'000'000},
 };
 
+// The billion-point scenes, run only when asked for: the points of the file
+// all in view, and a hundred thousand of them at resolution 2 in the middle.
+const Scene billionScenes[] = {
+    {"B 1e9 points in view", 1, 0, 0, 0, Holds::BillionFile, 1'000'000'000},
+    {"B 1e9 points, resolution 2, middle", 1, 2, 96000 - RasterWidth / 2, 54000 - RasterHeight / 2 + 1,
+     Holds::BillionFile, 1'000'000'000},
+};
+
 // The scenes of how the cost grows with the size of the set, unsorted,
 // dense in view and scattered far and wide: from a thousand points to three
 // hundred million, through the sizes where drawing changes its way.
@@ -142,9 +151,13 @@ private:
     quint64 state;
 };
 
+PointData *billionSet();
+
 // The point set of a scene, made once for all the scenes that share it.
 PointData *pointSet(const Scene &scene)
 {
+    if (scene.holds == Holds::BillionFile)
+        return billionSet();
     static std::map<std::tuple<Holds, std::size_t, int, int>, PointData *> sets;
     PointData *&data = sets[{scene.holds, scene.points, scene.resolution, scene.scale}];
     if (data)
@@ -170,6 +183,7 @@ PointData *pointSet(const Scene &scene)
                                     uniform(0, (RasterHeight - scene.scale) / perUnit)});
             break;
         case Holds::Lattice:
+        case Holds::BillionFile:
             break;
         }
     }
@@ -589,12 +603,12 @@ void fromCharsParse(benchmark::State &state)
     state.counters["points"] = double(count);
 }
 
-// The floor of a load of the unsorted file: its bytes read with read(2) in
-// chunks of a MiB, and nothing done with them.
-void plainRead(benchmark::State &state)
+// The floor of a load of a file: its bytes read with read(2) in chunks of a
+// MiB, and nothing done with them.
+void plainRead(benchmark::State &state, QString (*pathOf)())
 {
     constexpr std::size_t Chunk = 1 << 20;
-    const QByteArray path = QFile::encodeName(unsortedCsvPath());
+    const QByteArray path = QFile::encodeName(pathOf());
     std::vector<char> buffer(Chunk);
     std::size_t total = 0;
     for (auto _ : state) {
@@ -672,6 +686,84 @@ void loadPeakMemory(benchmark::State &state, QString (*pathOf)())
         state.counters["points MB"] = points;
         state.counters["of bound"] = peak / (1.6 * points + 30.0);
     }
+}
+
+// The billion-line file: points in random order, all in view at the
+// initial view, with three decimals; about 20 GB. It is made at
+// TALLYSCOPE_BENCH_BILLION_CSV and kept there unless that file exists, and
+// its figures run only when that variable is set.
+// TALLYSCOPE_BENCH_BILLION_LINES sets another count.
+QString billionCsvPath()
+{
+    static const QString path = benchFile("TALLYSCOPE_BENCH_BILLION_CSV", "billion.csv",
+                                          "TALLYSCOPE_BENCH_BILLION_LINES", 1000000000L, [](std::FILE *file, long lines) {
+        Uniform uniform(1000000000);
+        std::vector<char> text(std::size_t(1) << 20);
+        std::size_t held = 0;
+        for (long i = 0; i < lines; ++i) {
+            if (text.size() - held < 64) {
+                std::fwrite(text.data(), 1, held, file);
+                held = 0;
+            }
+            char *p = text.data() + held;
+            char *const end = text.data() + text.size();
+            p = std::to_chars(p, end, double(uniform(1, RasterWidth - 1)), std::chars_format::fixed, 3).ptr;
+            *p++ = ',';
+            p = std::to_chars(p, end, double(uniform(0, RasterHeight - 1)), std::chars_format::fixed, 3).ptr;
+            *p++ = '\n';
+            held = std::size_t(p - text.data());
+        }
+        std::fwrite(text.data(), 1, held, file);
+    });
+    return path;
+}
+
+PointData *&loadedBillion()
+{
+    static PointData *data = nullptr;
+    return data;
+}
+
+// The load and the index of the billion-line file, once, on every core;
+// its set stays for the billion-point scenes. The peak memory it adds is
+// also given, as a share of the bound of 1.6 x the points + 30 MB.
+void billionLoadAndIndex(benchmark::State &state)
+{
+    const QString path = billionCsvPath();
+    for (auto _ : state) {
+        delete loadedBillion();
+        loadedBillion() = nullptr;
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const long before = statusKilobytes("VmRSS");
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        auto *data = new PointData;
+        CsvReader::read(&file, data);
+        prepare(data);
+        loadedBillion() = data;
+        const double points = double(data->points.size() * sizeof(DataPoint)) / (1024.0 * 1024.0);
+        if (reset && before >= 0) {
+            const double peak = double(statusKilobytes("VmHWM") - before) / 1024.0;
+            state.counters["peak MB"] = peak;
+            state.counters["of bound"] = peak / (1.6 * points + 30.0);
+        }
+        state.counters["points"] = double(data->points.size());
+    }
+}
+
+PointData *billionSet()
+{
+    if (!loadedBillion()) {
+        QFile file(billionCsvPath());
+        file.open(QIODevice::ReadOnly);
+        auto *data = new PointData;
+        CsvReader::read(&file, data);
+        prepare(data);
+        loadedBillion() = data;
+    }
+    return loadedBillion();
 }
 
 std::vector<DataPoint> dumpPoints()
@@ -803,7 +895,17 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("unsorted load and index on 2 cores", unsortedLoadAndIndex, 2)
         ->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("unsorted from_chars parse", fromCharsParse)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("unsorted read(2)", plainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("unsorted read(2)", plainRead, unsortedCsvPath)->Unit(benchmark::kMillisecond)->Iterations(3);
+    const bool billion = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_BILLION_CSV");
+    if (billion) {
+        benchmark::RegisterBenchmark("B load and index", billionLoadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("B read(2)", plainRead, billionCsvPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+        for (const Scene &scene : billionScenes) {
+            add("render", render, scene);
+            add("lit floor", litFloor, scene);
+            add("first frame", firstFrame, scene);
+        }
+    }
     benchmark::RegisterBenchmark("dump", dump)->Unit(benchmark::kMillisecond)->Iterations(2);
     benchmark::RegisterBenchmark("dump floor", dumpFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -849,6 +951,15 @@ int main(int argc, char **argv)
     printRatio(collector, "unsorted (load + index), 2 cores / every core", "unsorted load and index on 2 cores",
                "unsorted load and index", cores >= 8 ? ">= 3" : "none");
     printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
+    if (billion) {
+        printRatio(collector, "B (load + index) / read(2)", "B load and index", "B read(2)", "none");
+        for (const Scene &scene : billionScenes) {
+            printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene),
+                       of("lit floor", scene), "<= 3");
+            printRatio(collector, std::string(scene.name) + ", first frame / (fill + lit stores)", of("first frame", scene),
+                       of("lit floor", scene), "none");
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }
