@@ -149,7 +149,11 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     // cell by cell, which gives every part its own run of each cell, so that
     // the parts can then store their points side by side. Counting, each
     // part also marks the cells that a point of it cannot be packed in.
-    Grid root = gridOver(box, finite, MostRootCells, 0);
+    // Every part holds a count for each cell while the points are placed:
+    // the counts of all parts together are kept to half a byte a point, as
+    // the points take eight and the index four.
+    const std::size_t mostCells = std::clamp<std::size_t>(finite / (8 * std::size_t(parts)), 1, MostRootCells);
+    Grid root = gridOver(box, finite, mostCells, 0);
     addBases(&root);
     const std::size_t cellCount = std::size_t(root.columns) * std::size_t(root.rows);
     const std::size_t cellWords = (cellCount + 63) / 64;
