@@ -787,8 +787,15 @@ void dump(benchmark::State &state)
         data->points = dumpPoints();
         canvas.displayObjects.append(data);
         console.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("dump"));
+        const long before = statusKilobytes("VmRSS");
         state.ResumeTiming();
         QMetaObject::invokeMethod(&console, "on_lineEdit_returnPressed");
+        state.PauseTiming();
+        // What the log holds for each line it was given.
+        const long after = statusKilobytes("VmRSS");
+        if (before >= 0 && after >= 0)
+            state.counters["log bytes a line"] = double(after - before) * 1024.0 / double(data->points.size());
+        state.ResumeTiming();
     }
 }
 
