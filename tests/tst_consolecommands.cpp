@@ -409,12 +409,30 @@ void TestConsoleCommands::dump()
     QCOMPARE(session->canvas()->displayObjects.size(), scene.size());
 }
 
+namespace {
+
+// Memory that runs low after the listing's second append.
+int memoryAsked = 0;
+qint64 memoryRunningLow()
+{
+    return ++memoryAsked > 2 ? DumpData::MemoryReserve - 1 : qint64(1) << 40;
+}
+
+qint64 memoryUnknown()
+{
+    return -1;
+}
+
+} // namespace
+
 void TestConsoleCommands::longDump_data()
 {
     QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("lowMemory");
 
-    QTest::newRow("left to finish, every point is listed") << false;
-    QTest::newRow("cancelled, the listing stops where it is") << true;
+    QTest::newRow("left to finish, every point is listed") << false << false;
+    QTest::newRow("cancelled, the listing stops where it is") << true << false;
+    QTest::newRow("memory runs low: the listing stops and says so") << false << true;
 }
 
 // A long listing shows its progress in the dialog of long work; Cancel there
@@ -435,6 +453,9 @@ void TestConsoleCommands::longDump()
     dump->progressDelay = 0;
 
     QFETCH(bool, cancel);
+    QFETCH(bool, lowMemory);
+    memoryAsked = 0;
+    dump->memoryLeft = lowMemory ? memoryRunningLow : memoryUnknown;
     QString title;
     QTimer driver;
     driver.setInterval(1);
@@ -454,11 +475,16 @@ void TestConsoleCommands::longDump()
     QVERIFY(session->commandLine()->text().isEmpty());
     const QString log = session->log();
     QVERIFY(log.startsWith(Greeting));
-    const QStringList lines = log.mid(Greeting.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (cancel)
+    QStringList lines = log.mid(Greeting.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lowMemory) {
+        // Two appends of points, then the line that says why it stopped.
+        QCOMPARE(lines.takeLast(), QStringLiteral("dump stopped: not enough memory for more lines"));
+        QCOMPARE(lines.size(), 3 * 65536);
+    } else if (cancel) {
         QVERIFY2(lines.size() < Points, qPrintable(QString::number(lines.size())));
-    else
+    } else {
         QCOMPARE(lines.size(), Points);
+    }
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i] != QStringLiteral("%1,%2").arg(i).arg(i % 7))
             QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i).arg(lines[i])));

@@ -33,10 +33,16 @@ void DumpData::command(void *)
     const QString totalText = QString::number(total);
     QString text;
     std::size_t written = 0;
-    // Appends the lines gathered; false once the user has cancelled.
+    // Appends the lines gathered; false once the user has cancelled, or
+    // once the memory runs low.
     const auto append = [&] {
         console->appendText(text);
         text.clear();
+        const qint64 left = memoryLeft();
+        if (left >= 0 && left < MemoryReserve) {
+            console->appendText(QStringLiteral("dump stopped: not enough memory for more lines\n"));
+            return false;
+        }
         const QString label = QCoreApplication::translate("DumpData", "Listing the points\n%1 of %2")
                                   .arg(QString::number(written), totalText);
         return progress.tell(label, qint64(written), qint64(total));
