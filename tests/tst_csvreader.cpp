@@ -4,6 +4,7 @@
 #include "testpoints.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QtTest>
@@ -53,6 +54,9 @@ enum class Source {
     Sequential,
     // A seekable device whose byte-order mark sends it through a text stream.
     TextStream,
+    // A file on disk, opened as the loader opens one: its bytes are counted
+    // by the workers at their offsets, then read.
+    File,
 };
 
 // Lines of every kind, most of them plain, more than a few chunks of them;
@@ -87,6 +91,12 @@ std::unique_ptr<QIODevice> device(Source source, const QByteArray &bytes)
 {
     if (source == Source::Sequential)
         return std::make_unique<PointReadings::TrickleDevice>(bytes, 300007);
+    if (source == Source::File) {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (!file->open() || file->write(bytes) != bytes.size() || !file->flush() || !file->seek(0))
+            qFatal("no scratch file");
+        return file;
+    }
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
@@ -208,13 +218,19 @@ void TestCsvReader::progress_data()
     QTest::newRow("sequential device") << Source::Sequential << lines;
     QTest::newRow("UTF-16 through the text stream") << Source::TextStream << utf16WithMark(manyLines(100000));
     QTest::newRow("file of one line") << Source::Seekable << QByteArray("1,2\n");
+    const QByteArray moreLines = manyLines(700000);
+    QTest::newRow("file on disk of several batches") << Source::File << moreLines;
+    QTest::newRow("file on disk with a byte-order mark and no last line feed")
+        << Source::File << "\xEF\xBB\xBF" + moreLines + "1,2";
     QTest::newRow("one line on a sequential device") << Source::Sequential << QByteArray("1,2");
 }
 
 // The progress comes on the calling thread, at least once a chunk and at
 // most once a chunk of each pass over the bytes (a seekable file's bytes are
 // counted, then read), rising to the total in each pass; a callback that
-// lets the read go on changes none of the points.
+// lets the read go on changes none of the points. The workers that count a
+// file on disk all at once are told of as they go, a few times a second,
+// rather than a chunk at a time.
 void TestCsvReader::progress()
 {
     QFETCH(Source, source);
@@ -239,8 +255,9 @@ void TestCsvReader::progress()
     const qint64 size = content.size();
     const qint64 total = source == Source::Sequential ? -1 : size;
     const qint64 chunks = (size + ReadChunk - 1) / ReadChunk;
-    const qint64 passes = source == Source::Seekable ? 2 : 1;
-    QVERIFY2(qint64(calls.size()) >= chunks && qint64(calls.size()) <= passes * chunks,
+    const qint64 passes = source == Source::Seekable || source == Source::File ? 2 : 1;
+    const bool countedAtOnce = source == Source::File && size >= 4 * ReadChunk;
+    QVERIFY2(qint64(calls.size()) >= (countedAtOnce ? chunks + 1 : chunks) && qint64(calls.size()) <= passes * chunks,
              qPrintable(QStringLiteral("%1 calls for %2 chunks").arg(calls.size()).arg(chunks)));
     // Each pass told from the start: the count first, where there is one.
     CsvReader::Pass pass = passes == 2 ? CsvReader::Pass::Counting : CsvReader::Pass::Reading;
@@ -257,12 +274,19 @@ void TestCsvReader::progress()
             before = 0;
         }
         // Not a whole chunk passes untold.
-        QVERIFY2(call.bytesDone >= before && call.bytesDone / ReadChunk <= before / ReadChunk + 1,
+        const bool chunkwise = !(countedAtOnce && call.pass == CsvReader::Pass::Counting);
+        QVERIFY2(call.bytesDone >= before && (!chunkwise || call.bytesDone / ReadChunk <= before / ReadChunk + 1),
                  qPrintable(QStringLiteral("%1 bytes passed after %2").arg(call.bytesDone).arg(before)));
         before = call.bytesDone;
     }
     QCOMPARE(pass, CsvReader::Pass::Reading);
     QCOMPARE(calls.back().bytesDone, size);
+    // The count sized the points at once: room for as many as the lines and
+    // the commas allow, and no growing after it.
+    if (passes == 2) {
+        const auto most = std::size_t(std::min(content.count('\n') + 1, content.count(',')));
+        QCOMPARE(told.points.capacity(), most);
+    }
 }
 
 void TestCsvReader::stop_data()
@@ -284,6 +308,11 @@ void TestCsvReader::stop_data()
     QTest::newRow("sequential device, at once") << Source::Sequential << lines << reading << qint64(0);
     QTest::newRow("sequential device, halfway") << Source::Sequential << lines << reading << qint64(lines.size() / 2);
     QTest::newRow("text stream, at once") << Source::TextStream << utf16WithMark(manyLines(150000)) << reading << qint64(0);
+    const QByteArray moreLines = manyLines(700000);
+    QTest::newRow("file on disk, as its bytes are first counted") << Source::File << moreLines << counting << qint64(0);
+    QTest::newRow("file on disk, halfway through the count")
+        << Source::File << moreLines << counting << qint64(moreLines.size() / 2);
+    QTest::newRow("file on disk, halfway") << Source::File << moreLines << reading << qint64(moreLines.size() / 2);
 }
 
 // A read that the callback stops ends there: it returns false, tells no

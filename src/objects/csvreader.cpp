@@ -6,15 +6,18 @@
 #include "objects/platformbits.h"
 #include "objects/workerpool.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
-#include <thread>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -38,6 +41,11 @@ constexpr int PieceCount = 16;
 // Bytes of a cache line: data that two threads write apart from each other
 // stays on lines of its own.
 constexpr std::size_t CacheLine = 64;
+
+// The bytes a worker reads at a time when it counts a share of a file.
+constexpr std::size_t CountChunk = std::size_t(1) << 18;
+// How often the progress is told while the workers count a file's bytes.
+constexpr std::chrono::milliseconds TellInterval(40);
 
 // A byte-order mark that makes a text stream switch to UTF-16 or UTF-32.
 bool startsWithWideByteOrderMark(const QByteArray &head)
@@ -237,41 +245,21 @@ public:
 
     // At most as many points as the bytes left of a seekable device can
     // give, counted so that the points are allocated once: a point takes a
-    // line and a comma. The device goes back to where it was; the bytes told
-    // are those counted. False when the progress stopped it.
+    // line and a comma. The device stays where it is, or goes back there;
+    // the bytes told are those counted. False when the progress stopped it.
     bool countPoints(qint64 *count)
     {
-        const qint64 start = device->pos();
-        const qint64 startLeft = left;
-        startPass();
         ByteCounts counts;
         counts.lines = 1;
-        bool going = true;
-        for (int b = 0; going; b ^= 1) {
-            Batch &batch = batches[b];
-            const qint64 n = readBatch(&batch, false, &going);
-            addCounts(&counts);
-            if (n == 0 || !going)
-                break;
-            const char *p = batch.bytes.data();
-            if (n >= ParallelMinimum) {
-                splitBatch(&batch, p, p + n, false);
-                workers().start(PieceCount, [&batch](int i) {
-                    Piece &piece = batch.pieces[i];
-                    piece.counts = countBytes(piece.begin, piece.end);
-                });
-            } else {
-                counts += countBytes(p, p + n);
-            }
-        }
-        addCounts(&counts);
-        device->seek(start);
-        left = startLeft;
+        auto *file = qobject_cast<QFile *>(device);
+        const bool going = file && file->handle() >= 0 && left >= BatchSize
+            ? countFileShares(file->handle(), device->pos(), &counts)
+            : countBatches(&counts);
         *count = std::min(counts.lines, counts.commas);
         return going;
     }
 
-    // Appends the points of the bytes left. False when the progress stopped it.
+    // Appends the points of the bytes left. False when the progress stopped it.    // Appends the points of the bytes left. False when the progress stopped it.
     bool addPoints(std::vector<DataPoint> *points)
     {
         // The points of the lines that run from one batch into the next, read
@@ -334,6 +322,79 @@ public:
     }
 
 private:
+    // Counts the bytes left batch by batch, as they are read, and takes the
+    // device back to where it was.
+    bool countBatches(ByteCounts *counts)
+    {
+        const qint64 start = device->pos();
+        const qint64 startLeft = left;
+        startPass();
+        bool going = true;
+        for (int b = 0; going; b ^= 1) {
+            Batch &batch = batches[b];
+            const qint64 n = readBatch(&batch, false, &going);
+            addCounts(counts);
+            if (n == 0 || !going)
+                break;
+            const char *p = batch.bytes.data();
+            if (n >= ParallelMinimum) {
+                splitBatch(&batch, p, p + n, false);
+                workers().start(PieceCount, [&batch](int i) {
+                    Piece &piece = batch.pieces[i];
+                    piece.counts = countBytes(piece.begin, piece.end);
+                });
+            } else {
+                *counts += countBytes(p, p + n);
+            }
+        }
+        addCounts(counts);
+        device->seek(start);
+        left = startLeft;
+        return going;
+    }
+
+    // Counts the bytes left of a file through its descriptor: the workers
+    // read and count shares of them at their offsets, a chunk at a time,
+    // all at once, while this thread tells the progress. The device is not
+    // moved.
+    bool countFileShares(int descriptor, qint64 start, ByteCounts *counts)
+    {
+        struct alignas(CacheLine) Share
+        {
+            ByteCounts counts;
+        };
+        std::vector<Share> shares(PieceCount);
+        std::atomic<qint64> counted{0};
+        std::atomic<bool> stop{false};
+        const qint64 size = left;
+        workers().start(PieceCount, [&](int i) {
+            const qint64 end = start + size * (i + 1) / PieceCount;
+            char buffer[CountChunk];
+            ByteCounts share;
+            for (qint64 at = start + size * i / PieceCount; at < end && !stop.load(std::memory_order_relaxed);) {
+                const qint64 n = readAt(descriptor, buffer, std::min<qint64>(sizeof buffer, end - at), at);
+                // What a file that shrank no longer holds counts nothing.
+                if (n <= 0)
+                    break;
+                share += countBytes(buffer, buffer + n);
+                at += n;
+                counted.fetch_add(n, std::memory_order_relaxed);
+            }
+            shares[std::size_t(i)].counts = share;
+        });
+        bool going = true;
+        for (bool ended = false; !ended;) {
+            ended = workers().waitFor(TellInterval);
+            if (going && progress) {
+                going = progress(CsvReader::Pass::Counting, done + counted.load(std::memory_order_relaxed), total);
+                stop.store(!going, std::memory_order_relaxed);
+            }
+        }
+        for (const Share &share : shares)
+            *counts += share.counts;
+        return going;
+    }
+
     // Up to a batch of the bytes left, read a chunk at a time; countsAsRead
     // says whether they count among the bytes told as read. Returns how many
     // bytes the batch holds; going turns false when the progress stopped the

@@ -12,13 +12,16 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include <cerrno>
 #include <sys/mman.h>
+#include <unistd.h>
 
 // The first byte c at or after p. There must be one: the search then needs
 // no length, and checks nothing but the bytes themselves.
@@ -37,6 +40,20 @@ inline const char *findLastByte(const char *begin, std::size_t size, char c)
 inline int trailingZeroBits(quint64 word)
 {
     return __builtin_ctzll(word);
+}
+
+// Reads up to size bytes, at most the buffer's, of the open file at the
+// offset, leaving the file's own position alone, so that several threads
+// can read one file at once: the count of bytes read, 0 at the end of the
+// file, -1 on an error. The buffer's size is known to the checked read.
+template <std::size_t Size>
+qint64 readAt(int descriptor, char (&buffer)[Size], qint64 size, qint64 offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(descriptor, buffer, std::min(std::size_t(size), Size), off_t(offset));
+        if (n >= 0 || errno != EINTR)
+            return qint64(n);
+    }
 }
 
 // Asks for the cache line at p to be fetched ahead of its use: a hint that

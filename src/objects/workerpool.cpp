@@ -49,6 +49,12 @@ void WorkerPool::wait()
     finished.wait(lock, [this] { return running == 0; });
 }
 
+bool WorkerPool::waitFor(std::chrono::milliseconds time)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return finished.wait_for(lock, time, [this] { return running == 0; });
+}
+
 void WorkerPool::work()
 {
     unsigned joined = 0;

@@ -5,6 +5,7 @@
 // for. They start with the object and are joined when it goes, so that a
 // call that makes one on its stack leaves no thread behind.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -34,6 +35,9 @@ public:
     // Returns once every task of the latest round has ended; at once when
     // no round is running.
     void wait();
+    // Waits as wait() does, but no longer than the given time; whether
+    // every task has ended.
+    bool waitFor(std::chrono::milliseconds time);
     // How many threads run the tasks.
     int size() const { return int(threads.size()); }
 

@@ -10,8 +10,14 @@ config=$1 work=$2
 require cpack lintian
 
 # Tags below warning level that the package may carry, each with the reason it
-# is left. Empty while the package carries none.
-allowed=()
+# is left.
+allowed=(
+    # The program is built with _FORTIFY_SOURCE, and its one fortifiable call,
+    # the pread of the reader's counting pass, reads into a buffer whose size
+    # the compiler knows and proves the length within, so it takes the plain
+    # call: the case this tag names as "fully validated at compile-time".
+    hardening-no-fortify-functions
+)
 
 rm -rf "$work"
 mkdir -p "$work"
