@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,14 +133,24 @@ void MainWindow::actionDisplayObjectsData()
     console->appendText(QStringLiteral("file opened\n"));
     auto data = std::make_unique<PointData>();
     LoadProgress progress(this, QFileInfo(path).fileName(), loadProgressDelay);
-    bool going = CsvReader::read(&file, data.get(), [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
-        return pass == CsvReader::Pass::Counting ? progress.counting(bytesDone, bytesTotal)
-                                                 : progress.reading(bytesDone, bytesTotal);
-    });
-    if (going)
-        going = prepare(data.get(), &progress);
+    bool going = false;
+    bool enoughMemory = true;
+    try {
+        going = CsvReader::read(&file, data.get(), [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+            return pass == CsvReader::Pass::Counting ? progress.counting(bytesDone, bytesTotal)
+                                                     : progress.reading(bytesDone, bytesTotal);
+        });
+        if (going)
+            going = prepare(data.get(), &progress);
+    } catch (const std::bad_alloc &) {
+        // The points read so far go, and with them the memory they took.
+        enoughMemory = false;
+        data.reset();
+    }
     going = going && progress.finish();
-    if (!going)
+    if (!enoughMemory)
+        console->appendText(QStringLiteral("not enough memory for the points of this file\n"));
+    else if (!going)
         console->appendText(QStringLiteral("load cancelled\n"));
     file.close();
     console->appendText(QStringLiteral("file closed\n"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -47,6 +48,21 @@ double BlockGroups::cellsAt(const PointBox &bounds, const ViewSnapshot &view)
 
 void BlockGroups::build(const DataPoint *points, std::size_t count, const PointBox &bounds,
                         const ViewSnapshot &view, int resolution, std::size_t mostCells, WorkControl *control)
+{
+    try {
+        gather(points, count, bounds, view, resolution, mostCells, control);
+    } catch (const std::bad_alloc &) {
+        // Without the memory for the grid the points are drawn one by one,
+        // exactly; the zoom is not tried again.
+        clear();
+        groupResolution = resolution;
+        groupScale = int(view.scale);
+        groupedCount = count;
+    }
+}
+
+void BlockGroups::gather(const DataPoint *points, std::size_t count, const PointBox &bounds,
+                         const ViewSnapshot &view, int resolution, std::size_t mostCells, WorkControl *control)
 {
     clear();
     groupResolution = resolution;

@@ -47,9 +47,10 @@ public:
     bool any() const { return columns > 0; }
     // Gathers the finite points among points [0, count), which lie in bounds,
     // at the zoom of the view, when the grid would have at most mostCells
-    // cells and its columns and rows together an eighth of that; else holds
-    // none. Where it gathers, it tells the control of each point, once; stopped
-    // by the control, it holds none and is for no zoom.
+    // cells and its columns and rows together an eighth of that, and the
+    // memory for it can be had; else holds none. Where it gathers, it tells
+    // the control of each point, once; stopped by the control, it holds none
+    // and is for no zoom.
     void build(const DataPoint *points, std::size_t count, const PointBox &bounds, const ViewSnapshot &view,
                int resolution, std::size_t mostCells, WorkControl *control = nullptr);
     // Drops the groups and their memory.
@@ -78,6 +79,8 @@ private:
         double height;
     };
     static Span spanOf(const PointBox &bounds, const ViewSnapshot &view);
+    void gather(const DataPoint *points, std::size_t count, const PointBox &bounds, const ViewSnapshot &view,
+                int resolution, std::size_t mostCells, WorkControl *control);
 
     // The products whose distances from the grid's edges, truncated, number
     // its columns and rows; they are those of the display's own mapping, in

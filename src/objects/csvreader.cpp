@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -538,8 +539,13 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
         qint64 count = 0;
         if (!loop.countPoints(&count))
             return false;
-        points.reserve(points.size() + size_t(count));
-        adviseHugePagesForCapacity(&points);
+        // The count is room asked for ahead, a guess: where the memory for it
+        // is refused, the points take what they need as they come.
+        try {
+            points.reserve(points.size() + size_t(count));
+            adviseHugePagesForCapacity(&points);
+        } catch (const std::bad_alloc &) {
+        }
     }
     return loop.addPoints(&points);
 }

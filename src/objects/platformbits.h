@@ -138,9 +138,9 @@ struct HugePageAllocator
         const std::size_t bytes = count * sizeof(T);
         if (bytes < HugePageSize)
             return static_cast<T *>(::operator new(bytes));
-        void *block = allocateHugePages(bytes);
-        if (!block)
-            throw std::bad_alloc();
+        const std::size_t whole = (bytes + HugePageSize - 1) & ~(HugePageSize - 1);
+        void *block = ::operator new(whole, std::align_val_t(HugePageSize));
+        adviseHugePages(block, whole);
         return static_cast<T *>(block);
     }
     template <typename U>
@@ -158,7 +158,7 @@ struct HugePageAllocator
         if (count * sizeof(T) < HugePageSize)
             ::operator delete(block);
         else
-            std::free(block);
+            ::operator delete(block, std::align_val_t(HugePageSize));
     }
 
     template <typename U>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -107,6 +108,16 @@ void PointIndex::addBases(Grid *grid)
 }
 
 void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *control)
+{
+    try {
+        buildIndex(points, count, control);
+    } catch (const std::bad_alloc &) {
+        // Without the memory for an index the points are walked, exactly.
+        clear();
+    }
+}
+
+void PointIndex::buildIndex(const DataPoint *points, std::size_t count, WorkControl *control)
 {
     clear();
     if (count > std::numeric_limits<quint32>::max())

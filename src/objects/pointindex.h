@@ -37,9 +37,10 @@ class PointIndex
 {
 public:
     // Indexes points [0, count), which must stay as they are while the index
-    // is used. Sets of 2^32 points or more are not indexed: they are walked.
-    // A build tells its control of each point of each of its Passes, and
-    // one that the control stops ends soon after with no index.
+    // is used. Sets of 2^32 points or more are not indexed: they are walked,
+    // as are those the memory for an index is refused to. A build tells its
+    // control of each point of each of its Passes, and one that the control
+    // stops ends soon after with no index.
     void build(const DataPoint *points, std::size_t count, WorkControl *control = nullptr);
     // The passes over the points a build makes: the box, the counts, the placing.
     static constexpr int Passes = 3;
@@ -156,6 +157,7 @@ private:
         std::size_t testedCount = 0;
     };
 
+    void buildIndex(const DataPoint *points, std::size_t count, WorkControl *control);
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     // Gives the grid the bases of its columns and rows.
     void addBases(Grid *grid);

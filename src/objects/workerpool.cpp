@@ -20,9 +20,10 @@ WorkerPool::WorkerPool(int count)
 
 WorkerPool::~WorkerPool()
 {
-    wait();
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        // What the round threw goes with it: the owner is gone.
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [this] { return running == 0; });
         stopping = true;
     }
     started.notify_all();
@@ -37,6 +38,7 @@ void WorkerPool::start(int count, std::function<void(int)> task)
         this->task = std::move(task);
         taskCount = count;
         nextTask = 0;
+        failure = nullptr;
         running = int(threads.size());
         ++round;
     }
@@ -47,12 +49,22 @@ void WorkerPool::wait()
 {
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [this] { return running == 0; });
+    throwFailure();
 }
 
 bool WorkerPool::waitFor(std::chrono::milliseconds time)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    return finished.wait_for(lock, time, [this] { return running == 0; });
+    if (!finished.wait_for(lock, time, [this] { return running == 0; }))
+        return false;
+    throwFailure();
+    return true;
+}
+
+void WorkerPool::throwFailure()
+{
+    if (failure)
+        std::rethrow_exception(std::exchange(failure, nullptr));
 }
 
 void WorkerPool::work()
@@ -69,8 +81,15 @@ void WorkerPool::work()
             const int i = nextTask++;
             lock.unlock();
             clearUpperVectorHalves();
-            task(i);
+            std::exception_ptr thrown;
+            try {
+                task(i);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             lock.lock();
+            if (thrown && !failure)
+                failure = thrown;
         }
         if (--running == 0)
             finished.notify_one();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,7 +17,8 @@
 // next task as soon as it has ended the one before, so that none waits for
 // another while tasks are left. Only the thread that made it starts and
 // awaits rounds; what a round's tasks write is the owner's to read once it
-// has waited for them.
+// has waited for them. The first exception a task of a round throws (a
+// failed allocation, say) is thrown again to the owner when it waits.
 class WorkerPool
 {
 public:
@@ -33,16 +35,18 @@ public:
     // and returns at once. The round before must have been waited for.
     void start(int count, std::function<void(int)> task);
     // Returns once every task of the latest round has ended; at once when
-    // no round is running.
+    // no round is running. Throws what a task of the round threw.
     void wait();
     // Waits as wait() does, but no longer than the given time; whether
-    // every task has ended.
+    // every task has ended. Throws, once they have, what a task threw.
     bool waitFor(std::chrono::milliseconds time);
     // How many threads run the tasks.
     int size() const { return int(threads.size()); }
 
 private:
     void work();
+    // Throws the round's first exception, once, with the lock held.
+    void throwFailure();
 
     std::mutex mutex;
     std::condition_variable started;
@@ -55,6 +59,8 @@ private:
     // Threads not yet done with the latest round.
     int running = 0;
     bool stopping = false;
+    // The first exception of the latest round.
+    std::exception_ptr failure;
     std::vector<std::thread> threads;
 };
 
