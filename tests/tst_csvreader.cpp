@@ -1,6 +1,7 @@
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"
+#include "reference.h"
 #include "testpoints.h"
 
 #include <QBuffer>
@@ -130,6 +131,7 @@ private slots:
     void progress();
     void stop_data();
     void stop();
+    void sizeNotReported();
 };
 
 // The byte path is the one taken where the locale's text is UTF-8, as on the
@@ -344,6 +346,41 @@ void TestCsvReader::stop()
     const Points prefix(all.points.begin(), all.points.begin() + std::ptrdiff_t(some.points.size()));
     const QString difference = pointsMismatch(some.points, prefix);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// A file that reports a size of 0 is read to its end, as a stream would
+// read it: it gives the points of every line. Files of /proc report no size
+// and hold lines all the same; those of the mount table have commas.
+void TestCsvReader::sizeNotReported()
+{
+    const QString path = QStringLiteral("/proc/self/mountinfo");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(0));
+    PointData data;
+    std::vector<Call> calls;
+    QVERIFY(CsvReader::read(&file, &data, [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+        calls.push_back({pass, bytesDone, bytesTotal, true});
+        return true;
+    }));
+
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    const QByteArray text = again.readAll();
+    QVERIFY(text.count('\n') > 2);
+    QBuffer bytes;
+    bytes.setData(text);
+    QVERIFY(bytes.open(QIODevice::ReadOnly));
+    PointData reference;
+    Reference::readCsv(&bytes, &reference);
+    const QString difference = pointsMismatch(data.points, reference.points);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY(!data.points.empty());
+    // Told of the bytes read, with no total to tell them against.
+    QVERIFY(!calls.empty());
+    QCOMPARE(calls.back().pass, CsvReader::Pass::Reading);
+    QCOMPARE(calls.back().bytesDone, qint64(text.size()));
+    QCOMPARE(calls.back().bytesTotal, qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

@@ -311,8 +311,8 @@ LoadReport loadAndCompare(Hostile kind, Reader reader, const QString &path, cons
     const qint64 before = statusBytes("VmHWM");
     PointData data;
     QString difference;
+    const bool growing = kind == Hostile::Growing || kind == Hostile::GrowingUtf16;
     {
-        const bool growing = kind == Hostile::Growing || kind == Hostile::GrowingUtf16;
         std::unique_ptr<QFile> file = growing ? std::make_unique<GrowingFile>(path, kind == Hostile::GrowingUtf16)
                                               : std::make_unique<QFile>(path);
         if (!file->open(QIODevice::ReadOnly)) {
@@ -330,7 +330,19 @@ LoadReport loadAndCompare(Hostile kind, Reader reader, const QString &path, cons
     report.pointCount = qint64(data.points.size());
 
     if (difference.isEmpty()) {
-        if (expected) {
+        if (growing) {
+            // To the end of the file as the read found it: every line
+            // written before the read and the growth it waited for, then
+            // some of those appended while it went on, in order; the last
+            // may be one the writer was still writing.
+            const std::size_t count = data.points.size();
+            const std::size_t waitedFor = GrowingLines + std::size_t(GrowthDuringRead / 32);
+            if (count < waitedFor || count > expected->size())
+                difference = QStringLiteral("%1 points, of %2 at least").arg(count).arg(waitedFor);
+            else
+                difference = firstDifference(Points(data.points.begin(), data.points.end() - 1),
+                                             Points(expected->begin(), expected->begin() + std::ptrdiff_t(count - 1)));
+        } else if (expected) {
             difference = firstDifference(data.points, *expected);
         } else {
             QFile file(path);
@@ -402,12 +414,13 @@ void TestHostileFiles::load_data()
         << Hostile::Utf16LittleEndianWithoutMark << Reader::Device << false << Points();
     QTest::newRow("UTF-16 BE without byte-order mark")
         << Hostile::Utf16BigEndianWithoutMark << Reader::Device << false << Points();
-    // Read up to the size the file had when the read began: exactly the
-    // lines written before, none of those appended since.
-    QTest::newRow("file that grows while it is read")
-        << Hostile::Growing << Reader::Device << true << countingPoints(GrowingLines);
+    // Read to its end as the read finds it: the lines written before, and
+    // those appended since up to where the read caught up with the writer;
+    // the writer's lines are each at least four bytes, or eight in UTF-16.
+    const Points everyLine = countingPoints(GrowingLines + int(GrowthLimit / 4));
+    QTest::newRow("file that grows while it is read") << Hostile::Growing << Reader::Device << true << everyLine;
     QTest::newRow("UTF-16 file that grows while it is read")
-        << Hostile::GrowingUtf16 << Reader::Device << true << countingPoints(GrowingLines);
+        << Hostile::GrowingUtf16 << Reader::Device << true << everyLine;
 }
 
 void TestHostileFiles::load()

@@ -126,15 +126,13 @@ void adviseHugePagesForCapacity(std::vector<DataPoint> *points)
     adviseHugePagesWithin(points->data() + points->size(), (points->capacity() - points->size()) * sizeof(DataPoint));
 }
 
-// The first bytes of another device (all of them for a limit of -1), as a
-// device of its own that ends there whatever the other one holds by then,
-// and that counts the bytes it has handed out.
-class LimitedDevice : public QIODevice
+// Another device as a device of its own, which counts the bytes it has
+// handed out.
+class CountingDevice : public QIODevice
 {
 public:
-    LimitedDevice(QIODevice *device, qint64 limit)
+    explicit CountingDevice(QIODevice *device)
         : device(device)
-        , left(limit)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -142,21 +140,14 @@ public:
     qint64 bytesRead() const { return handedOut; }
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
-        return QIODevice::bytesAvailable() + (left < 0 ? device->bytesAvailable() : std::min(left, device->bytesAvailable()));
-    }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + device->bytesAvailable(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 n = left != 0 ? device->read(data, left < 0 ? maxSize : std::min(maxSize, left)) : -1;
-        if (n <= 0) {
-            left = 0;
+        const qint64 n = device->read(data, maxSize);
+        if (n <= 0)
             return -1;
-        }
-        if (left > 0)
-            left -= n;
         handedOut += n;
         return n;
     }
@@ -164,7 +155,6 @@ protected:
 
 private:
     QIODevice *device;
-    qint64 left;
     qint64 handedOut = 0;
 };
 
@@ -229,12 +219,13 @@ void splitBatch(Batch *batch, const char *p, const char *end, bool wholeLines)
 class ChunkLoop
 {
 public:
-    // Left is the count of the bytes to read, or -1 for all of a sequential
-    // device; done, the bytes already taken from the device.
-    ChunkLoop(QIODevice *device, qint64 left, qint64 done, const CsvReader::Progress &progress)
+    // The bytes are read to the end of the device. Size is the count of
+    // those the device said were left when the read began, or -1 where it
+    // said none; done, the bytes already taken from it.
+    ChunkLoop(QIODevice *device, qint64 size, qint64 done, const CsvReader::Progress &progress)
         : device(device)
-        , left(left)
-        , total(left < 0 ? -1 : done + left)
+        , size(size)
+        , total(size < 0 ? -1 : done + size)
         , done(done)
         , progress(progress)
     {
@@ -244,16 +235,16 @@ public:
             batch.bytes.resize(std::size_t(BatchSize) + ScanSlack);
     }
 
-    // At most as many points as the bytes left of a seekable device can
-    // give, counted so that the points are allocated once: a point takes a
-    // line and a comma. The device stays where it is, or goes back there;
-    // the bytes told are those counted. False when the progress stopped it.
+    // At most as many points as the size's bytes can give, counted so that
+    // the points are allocated once: a point takes a line and a comma. The
+    // device stays where it is, or goes back there; the bytes told are those
+    // counted. False when the progress stopped it.
     bool countPoints(qint64 *count)
     {
         ByteCounts counts;
         counts.lines = 1;
         auto *file = qobject_cast<QFile *>(device);
-        const bool going = file && file->handle() >= 0 && left >= BatchSize
+        const bool going = file && file->handle() >= 0 && size >= BatchSize
             ? countFileShares(file->handle(), device->pos(), &counts)
             : countBatches(&counts);
         *count = std::min(counts.lines, counts.commas);
@@ -323,12 +314,12 @@ public:
     }
 
 private:
-    // Counts the bytes left batch by batch, as they are read, and takes the
-    // device back to where it was.
+    // Counts the size's bytes batch by batch, as they are read, and takes
+    // the device back to where it was.
     bool countBatches(ByteCounts *counts)
     {
         const qint64 start = device->pos();
-        const qint64 startLeft = left;
+        left = size;
         startPass();
         bool going = true;
         for (int b = 0; going; b ^= 1) {
@@ -350,11 +341,11 @@ private:
         }
         addCounts(counts);
         device->seek(start);
-        left = startLeft;
+        left = -1;
         return going;
     }
 
-    // Counts the bytes left of a file through its descriptor: the workers
+    // Counts the size's bytes of a file through its descriptor: the workers
     // read and count shares of them at their offsets, a chunk at a time,
     // all at once, while this thread tells the progress. The device is not
     // moved.
@@ -367,7 +358,6 @@ private:
         std::vector<Share> shares(PieceCount);
         std::atomic<qint64> counted{0};
         std::atomic<bool> stop{false};
-        const qint64 size = left;
         workers().start(PieceCount, [&](int i) {
             const qint64 end = start + size * (i + 1) / PieceCount;
             char buffer[CountChunk];
@@ -420,8 +410,10 @@ private:
             // ones, however many bytes a sequential device hands out at a time.
             if (passed / ChunkSize > told / ChunkSize || (left == 0 && passed > told)) {
                 told = passed;
+                // A file that has grown since the start is told against what
+                // has been read of it.
                 *going = !progress
-                         || (countsAsRead ? progress(CsvReader::Pass::Reading, done, total)
+                         || (countsAsRead ? progress(CsvReader::Pass::Reading, done, total < 0 ? -1 : std::max(total, done))
                                           : progress(CsvReader::Pass::Counting, done + passed, total));
             }
         }
@@ -482,7 +474,9 @@ private:
     }
 
     QIODevice *device;
-    qint64 left;
+    const qint64 size;
+    // The bytes the pass has yet to read, or -1 for all up to the end.
+    qint64 left = -1;
     const qint64 total;
     qint64 done;
     const CsvReader::Progress &progress;
@@ -499,28 +493,31 @@ private:
 
 bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progress)
 {
-    // Bytes left to read: of a file that grows while it is read, only those
-    // it held at the start, so that the read ends. A sequential device is
-    // read up to its end.
-    qint64 left = device->isSequential() ? -1 : std::max<qint64>(0, device->size() - device->pos());
-    const qint64 headSize = left < 0 ? 4 : std::min<qint64>(4, left);
+    // The bytes are read to the end of the device, as a stream reads them,
+    // whatever size it reported: a file of /proc reports none, and a file
+    // may grow while it is read. The size a seekable device reports at the
+    // start, where it reports one, is the total the progress is told
+    // against and the extent of the count of lines.
+    const qint64 reported = device->isSequential() ? 0 : std::max<qint64>(0, device->size() - device->pos());
+    qint64 size = reported > 0 ? reported : -1;
+    const qint64 headSize = 4;
     // A sequential device (a pipe, a socket) may hand out fewer bytes than
     // asked for; each peek asks it for more, until it has no more to give.
     QByteArray head = device->peek(headSize);
     for (QByteArray more; head.size() < headSize && (more = device->peek(headSize)).size() > head.size();)
         head = more;
     if (QTextCodec::codecForLocale()->mibEnum() != Utf8Mib || startsWithWideByteOrderMark(head)) {
-        LimitedDevice limited(device, left);
-        QTextStream stream(&limited);
+        CountingDevice counting(device);
+        QTextStream stream(&counting);
         // Told once for every chunk's worth of bytes the stream takes from
         // the device, and at the end.
         qint64 told = 0;
         const auto tell = [&](bool atEnd) {
-            const qint64 bytes = limited.bytesRead();
+            const qint64 bytes = counting.bytesRead();
             if (!progress || !(bytes / ChunkSize > told / ChunkSize || (atEnd && bytes > told)))
                 return true;
             told = bytes;
-            return progress(Pass::Reading, bytes, left);
+            return progress(Pass::Reading, bytes, size < 0 ? -1 : std::max(size, bytes));
         };
         return readText(&stream, &data->points, [&] { return tell(false); }) && tell(true);
     }
@@ -529,13 +526,13 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
     if (head.startsWith("\xEF\xBB\xBF")) {
         device->skip(3);
         done = 3;
-        if (left > 0)
-            left -= 3;
+        if (size > 0)
+            size = std::max<qint64>(0, size - 3);
     }
 
-    ChunkLoop loop(device, left, done, progress);
+    ChunkLoop loop(device, size, done, progress);
     std::vector<DataPoint> &points = data->points;
-    if (left > 0) {
+    if (size > 0) {
         qint64 count = 0;
         if (!loop.countPoints(&count))
             return false;
