@@ -17,12 +17,14 @@ targets=(fuzz_csvreader fuzz_console fuzz_canvas fuzz_pointsets)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$jobs" --target "${targets[@]}"
 
-# Input length per target: a CSV file of a few kilobytes; a few dozen console
-# lines; a few dozen canvas events, each of which redraws the whole scene; a
-# point set's pattern and a dozen views.
+# Input length per target: a CSV file of up to 256 KiB, past the 64 KiB of
+# whole lines where the reader hands its batches to its threads, so that
+# every path of the reader is reached; a few dozen console lines; a few dozen
+# canvas events, each of which redraws the whole scene; a point set's pattern
+# and a dozen views.
 max_len() {
     case $1 in
-        fuzz_csvreader) echo 4096 ;;
+        fuzz_csvreader) echo 262144 ;;
         fuzz_console) echo 1024 ;;
         fuzz_canvas) echo 512 ;;
         fuzz_pointsets) echo 512 ;;
