@@ -477,6 +477,23 @@ void prepare(PointData *data)
     data->prepare(display.snapshot(), display.resolution, &control);
 }
 
+// What a load does with a file: its points read into the set, which is
+// then prepared.
+void loadPrepared(const QString &path, PointData *data)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    CsvReader::read(&file, data);
+    prepare(data);
+}
+
+// Resets this process's peak memory to what it holds now; whether it could.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 void loadAndIndex(benchmark::State &state)
 {
     load(state, [](QIODevice *device, PointData *data) {
@@ -547,11 +564,8 @@ void unsortedLoadAndIndex(benchmark::State &state, int cores)
     sched_setaffinity(0, sizeof chosen, &chosen);
     std::size_t count = 0;
     for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
         PointData data;
-        CsvReader::read(&file, &data);
-        prepare(&data);
+        loadPrepared(path, &data);
         count = data.points.size();
     }
     sched_setaffinity(0, sizeof allowed, &allowed);
@@ -657,15 +671,10 @@ void loadPeakMemory(benchmark::State &state, QString (*pathOf)())
         }
         const pid_t child = fork();
         if (child == 0) {
-            QFile clear(QStringLiteral("/proc/self/clear_refs"));
-            const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-            clear.close();
+            const bool reset = resetPeakMemory();
             const long before = statusKilobytes("VmRSS");
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
             PointData data;
-            CsvReader::read(&file, &data);
-            prepare(&data);
+            loadPrepared(path, &data);
             const Measured measured = {reset && before >= 0 ? statusKilobytes("VmHWM") - before : -1, data.points.size()};
             const ssize_t written = write(channel[1], &measured, sizeof measured);
             _exit(written == sizeof measured ? 0 : 1);
@@ -733,15 +742,10 @@ void billionLoadAndIndex(benchmark::State &state)
     for (auto _ : state) {
         delete loadedBillion();
         loadedBillion() = nullptr;
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
+        const bool reset = resetPeakMemory();
         const long before = statusKilobytes("VmRSS");
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
         auto *data = new PointData;
-        CsvReader::read(&file, data);
-        prepare(data);
+        loadPrepared(path, data);
         loadedBillion() = data;
         const double points = double(data->points.size() * sizeof(DataPoint)) / (1024.0 * 1024.0);
         if (reset && before >= 0) {
@@ -756,11 +760,8 @@ void billionLoadAndIndex(benchmark::State &state)
 PointData *billionSet()
 {
     if (!loadedBillion()) {
-        QFile file(billionCsvPath());
-        file.open(QIODevice::ReadOnly);
         auto *data = new PointData;
-        CsvReader::read(&file, data);
-        prepare(data);
+        loadPrepared(billionCsvPath(), data);
         loadedBillion() = data;
     }
     return loadedBillion();
