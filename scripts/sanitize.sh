@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library, the program and the unit tests with AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer (clang) into build-asan/ and
-# runs the unit suite there. Any sanitizer report ends its test with a failure.
+# runs the unit suite there, then the end-to-end loads of the program. Any
+# sanitizer report ends its test with a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,3 +20,8 @@ export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/cmake/lsan.supp:print_suppressions=0
 cd build-asan
 ctest --output-on-failure --timeout 900 --parallel "$jobs" --label-exclude '^(e2e|package)$'
+# Then the sanitized program itself on a desktop of its own: its loads, let
+# run and cancelled at several moments, with every report as fatal. (The
+# loads under a limit of the address space are left to the plain build: the
+# sanitizer's shadow memory takes terabytes of it.)
+ctest --output-on-failure --timeout 900 --tests-regex '^e2e_(dataload|loadprogress)$'

@@ -259,13 +259,15 @@ class Windows:
 class Program:
     """One run of the program on the desktop."""
 
-    def __init__(self, desktop, windows, binary, display_argument=False, environment=None):
+    def __init__(self, desktop, windows, binary, display_argument=False, environment=None, address_space=None):
         """display_argument: the program is told its display with -display
-        alone, DISPLAY unset. environment: variables set for the program alone."""
+        alone, DISPLAY unset. environment: variables set for the program alone.
+        address_space: the limit of its address space in bytes, if any."""
         self.desktop, self.windows = desktop, windows
         self.binary = os.path.abspath(binary)
         self.display_argument = display_argument
         self.environment = environment or {}
+        self.address_space = address_space
         self.process = None
 
     def start(self):
@@ -275,6 +277,9 @@ class Program:
         if self.display_argument:
             argv += ["-display", env["DISPLAY"]]
             env = {k: v for k, v in env.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        if self.address_space is not None:
+            # prlimit sets the limit and becomes the program, pid and all.
+            argv = ["prlimit", f"--as={self.address_space}", "--"] + argv
         self.process = self.desktop.spawn(argv, "program.log", env)
         main = self.windows.wait("Tallyscope")
         console = self.windows.wait("Console")

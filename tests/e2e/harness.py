@@ -51,15 +51,16 @@ class Session:
     """One X server, one window manager and one run of the program."""
 
     def __init__(self, binary, name, screen=(SCREEN_WIDTH, SCREEN_HEIGHT), display_argument=False, dpi=DPI,
-                 environment=None):
+                 environment=None, address_space=None):
         """screen: the X server's size. display_argument: the program is told
         its display with -display alone, DISPLAY unset. dpi: the desktop's
         resolution. environment: variables the program is started with, over
-        the desktop's."""
+        the desktop's. address_space: the most bytes of address space the
+        program may map, or None for no limit."""
         self.desktop = Desktop(name, screen, dpi)
         self.windows = Windows(self.desktop)
         self.input = Input(self.desktop, self.windows)
-        self.program = Program(self.desktop, self.windows, binary, display_argument, environment)
+        self.program = Program(self.desktop, self.windows, binary, display_argument, environment, address_space)
         self.evidence = os.path.join(os.getcwd(), "e2e-evidence", name)
         self.main = self.screen = self.menus = self.console = None
 
