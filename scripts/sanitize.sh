@@ -21,7 +21,8 @@ export LSAN_OPTIONS=suppressions=$root/cmake/lsan.supp:print_suppressions=0
 cd build-asan
 ctest --output-on-failure --timeout 900 --parallel "$jobs" --label-exclude '^(e2e|package)$'
 # Then the sanitized program itself on a desktop of its own: its loads, let
-# run and cancelled at several moments, with every report as fatal. (The
-# loads under a limit of the address space are left to the plain build: the
-# sanitizer's shadow memory takes terabytes of it.)
-ctest --output-on-failure --timeout 900 --tests-regex '^e2e_(dataload|loadprogress)$'
+# run and cancelled at several moments, and its ways out, each run ending
+# with the leak check, every report fatal. (The loads under a limit of the
+# address space are left to the plain build: the sanitizer's shadow memory
+# takes terabytes of it.)
+ctest --output-on-failure --timeout 900 --tests-regex '^e2e_(dataload|loadprogress|exit)$'
