@@ -1,5 +1,6 @@
 // Arbitrary bytes as a CSV point file, read every way the program and its
-// tests read points: the byte path on a buffer, the byte path on a device
+// tests read points: the byte path on a buffer, on the calling thread and on
+// the reader's threads, the byte path on a device
 // that hands the bytes out a few at a time (so lines run across reads), the
 // text stream, and the reference reader. All must give the same points, bit
 // for bit. The layers under the reader are driven on their own too, against
@@ -142,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<DataPoint> reference = readReference(bytes);
     expectSame("text stream", readStream(bytes), reference);
     expectSame("bytes from a buffer", readBytes(bytes), reference);
+    // Again with the batches handed to the reader's threads from a few bytes
+    // of whole lines on, as only large files are otherwise: the pieces cut
+    // at line feeds, and the points appended in file order.
+    const qint64 threadedMinimum = CsvReader::threadedMinimum;
+    CsvReader::threadedMinimum = 1 + qint64(size % 7 == 0 ? 0 : data[size / 3] % 32);
+    expectSame("bytes from a buffer, on the reader's threads", readBytes(bytes), reference);
+    CsvReader::threadedMinimum = threadedMinimum;
     // The piece size comes from the content, so that every input is read
     // across reads in some way of its own; 1 splits at every byte.
     const qint64 pieceSize = 1 + qint64(size % 13 == 0 ? 0 : data[size / 2] % 64);

@@ -18,8 +18,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --parallel "$jobs" --target "${targets[@]}"
 
 # Input length per target: a CSV file of up to 256 KiB, past the 64 KiB of
-# whole lines where the reader hands its batches to its threads, so that
-# every path of the reader is reached; a few dozen console lines; a few dozen
+# whole lines where the reader hands its batches to its threads (the target
+# also reads each input with that threshold lowered to a few bytes); a few
+# dozen console lines; a few dozen
 # canvas events, each of which redraws the whole scene; a point set's pattern
 # and a dozen views.
 max_len() {

@@ -28,10 +28,6 @@ constexpr qint64 ChunkSize = 1 << 20;
 // Characters taken from a text stream at a time: as many as the stream
 // decodes at a time, so that its buffer need not grow for them.
 constexpr qint64 StreamChunk = 1 << 14;
-// Whole lines of fewer bytes than this are read on the calling thread, where
-// they cost less than handing them to the workers and waiting for them. A
-// pipe hands out at most 64 KiB a read; a file, whole chunks.
-constexpr qint64 ParallelMinimum = 1 << 16;
 // Bytes handed to the workers at a time, read from the device a chunk at a
 // time: every batch costs a round of waking the workers and waiting for them.
 constexpr qint64 BatchSize = 4 * ChunkSize;
@@ -291,7 +287,7 @@ public:
             // The points of the lines that ran on from the batch before into
             // this one go after that batch's own.
             before.after.swap(edge);
-            if (linesEnd - p >= ParallelMinimum) {
+            if (linesEnd - p >= CsvReader::threadedMinimum) {
                 splitBatch(&batch, p, linesEnd, true);
                 // The first task appends the points of the batch before, so
                 // that the workers, not this thread, take the faults of the
@@ -329,7 +325,7 @@ private:
             if (n == 0 || !going)
                 break;
             const char *p = batch.bytes.data();
-            if (n >= ParallelMinimum) {
+            if (n >= CsvReader::threadedMinimum) {
                 splitBatch(&batch, p, p + n, false);
                 workers().start(PieceCount, [&batch](int i) {
                     Piece &piece = batch.pieces[i];

@@ -46,20 +46,30 @@ public:
     // it decodes when all the text before it is ASCII, where the bytes keep
     // it as the character it is everywhere else, one that makes its field
     // no number, so that the field reads 0 wherever the character falls.
-    // Of a device that is not sequential only the bytes it held when the
-    // read began are read, so a file that grows meanwhile is read up to that
-    // end. Such a device is read twice: its line feeds and commas are
-    // counted first, so that the points are allocated once. The progress is
-    // told once for every chunk of bytes taken from the device in each pass,
-    // and for the last bytes. Returns false when the progress callback
-    // stopped it (the points read so far stay appended; the caller discards
-    // them).
+    // Every device is read to its end, as a stream reads it, whatever size
+    // it reported. A device that reports a size is read twice: the line
+    // feeds and commas of that many bytes are counted first, so that the
+    // points are allocated once (where that much memory is refused, they
+    // take it as they come), and the progress is told against that size. The
+    // progress is told once for every chunk of bytes taken from the device
+    // in each pass, and for the last bytes; while the workers count a file
+    // on disk all at once, a few times a second. Returns false when the
+    // progress callback stopped it (the points read so far stay appended;
+    // the caller discards them). Throws std::bad_alloc where the points
+    // cannot have the memory they need.
     static bool read(QIODevice *device, PointData *data, const Progress &progress = {});
     // Appends the points of the text left in the stream to the point set.
     static void read(QTextStream *stream, PointData *data);
     // QString::toFloat of the ASCII text [begin, end), without building a
     // QString for plain decimal numbers.
     static float asciiToFloat(const char *begin, const char *end);
+
+    // The fewest bytes of whole lines of a batch that the reader hands to
+    // its threads: fewer cost less read on the calling thread than handed to
+    // the workers and waited for (a pipe hands out at most 64 KiB a read; a
+    // file, whole chunks). The fuzzer lowers it, so that its small inputs
+    // take the threads' path too.
+    static inline qint64 threadedMinimum = qint64(1) << 16;
 };
 
 #endif // CSVREADER_H
