@@ -7,9 +7,8 @@
 #include "dialogdriver.h"
 #include "objects/csvreader.h"
 #include "objects/pointdata.h"
+#include "pointframes.h"
 #include "session.h"
-#include "testpoints.h"
-#include "testview.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -224,6 +223,7 @@ void TestLowMemory::frame()
     for (int i = 0; i < 200000; ++i)
         points.push_back({uniform(random, 0, 150), uniform(random, 0, 100)});
     const View view{200, 150, scale, 0, 0, 0};
+    const QImage straight = everyPoint(points, view);
     for (long n = 1; n <= 12; ++n) {
         PointData data;
         data.points = points;
@@ -234,10 +234,7 @@ void TestLowMemory::frame()
                 const Display::Pass pass(display.get());
                 data.render(display.get());
             }
-            const auto straight = blackDisplay(view);
-            for (const DataPoint &p : data.points)
-                straight->setPoint(p.x, p.y);
-            if (*display->image != *straight->image)
+            if (*display->image != straight)
                 QFAIL(qPrintable(QStringLiteral("request %1, frame %2: pixels differ").arg(n).arg(frame)));
         }
     }

@@ -5,8 +5,7 @@
 #include "objects/blockgroups.h"
 #include "objects/parallel.h"
 #include "objects/pointdata.h"
-#include "testpoints.h"
-#include "testview.h"
+#include "pointframes.h"
 #include "view/display.h"
 
 #include <QRandomGenerator>
@@ -131,25 +130,6 @@ View randomView(QRandomGenerator &random, const Points &points)
         view.yOffset = random.bounded(2) ? INT_MAX - random.bounded(50) : INT_MIN + random.bounded(50);
     }
     return view;
-}
-
-// The set drawn as a frame draws it: in a render pass.
-QImage drawn(PointData *data, const View &view)
-{
-    const auto display = blackDisplay(view);
-    {
-        const Display::Pass pass(display.get());
-        data->render(display.get());
-    }
-    return *display->image;
-}
-
-QImage everyPoint(const Points &points, const View &view)
-{
-    const auto display = blackDisplay(view);
-    for (const DataPoint &p : points)
-        display->setPoint(p.x, p.y);
-    return *display->image;
 }
 
 } // namespace

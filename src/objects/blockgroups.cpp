@@ -14,7 +14,7 @@ constexpr float Infinity = std::numeric_limits<float>::infinity();
 
 void BlockGroups::clear()
 {
-    groupedCount = std::numeric_limits<std::size_t>::max();
+    gatheredFor = NoZoom;
     std::vector<quint64>().swap(occupied);
     std::vector<float>().swap(columnLeast);
     std::vector<float>().swap(columnGreatest);
@@ -55,9 +55,7 @@ void BlockGroups::build(const DataPoint *points, std::size_t count, const PointB
         // Without the memory for the grid the points are drawn one by one,
         // exactly; the zoom is not tried again.
         clear();
-        groupResolution = resolution;
-        groupScale = int(view.scale);
-        groupedCount = count;
+        gatheredFor = {resolution, int(view.scale), count};
     }
 }
 
@@ -65,9 +63,7 @@ void BlockGroups::gather(const DataPoint *points, std::size_t count, const Point
                          const ViewSnapshot &view, int resolution, std::size_t mostCells, WorkControl *control)
 {
     clear();
-    groupResolution = resolution;
-    groupScale = int(view.scale);
-    groupedCount = count;
+    gatheredFor = {resolution, int(view.scale), count};
     const Span span = spanOf(bounds, view);
     // The columns and rows are bounded too, as each part keeps its own
     // ranges of the columns.

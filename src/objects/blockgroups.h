@@ -37,12 +37,20 @@ class WorkControl;
 class BlockGroups
 {
 public:
-    // Whether the groups were gathered (or found too many to gather) for this
-    // zoom and this many points; never after clear().
-    bool isFor(int resolution, int scale, std::size_t count) const
+    // What groups are gathered for: a zoom and the number of points.
+    struct Zoom
     {
-        return resolution == groupResolution && scale == groupScale && count == groupedCount;
-    }
+        int resolution;
+        int scale;
+        std::size_t count;
+        bool operator==(const Zoom &other) const
+        {
+            return resolution == other.resolution && scale == other.scale && count == other.count;
+        }
+    };
+    // Whether the groups were gathered (or found too many to gather) for the
+    // zoom; never after clear().
+    bool isFor(const Zoom &zoom) const { return zoom == gatheredFor; }
     // Whether there are groups to draw.
     bool any() const { return columns > 0; }
     // Gathers the finite points among points [0, count), which lie in bounds,
@@ -92,9 +100,9 @@ private:
     double gridColumn(float x, const ViewSnapshot &view) const { return columnProduct(x, view) - left; }
     double gridRow(float y, const ViewSnapshot &view) const { return above - rowProduct(y, view); }
 
-    int groupResolution = 0;
-    int groupScale = 0;
-    std::size_t groupedCount = std::numeric_limits<std::size_t>::max();
+    // A count of no set: groups for no zoom.
+    static constexpr Zoom NoZoom = {0, 0, std::numeric_limits<std::size_t>::max()};
+    Zoom gatheredFor = NoZoom;
     // The floor of the least u, the first grid column's, and one above the
     // floor of the greatest v, above the first row's.
     double left = 0.0;

@@ -247,7 +247,7 @@ public:
         return going;
     }
 
-    // Appends the points of the bytes left. False when the progress stopped it.    // Appends the points of the bytes left. False when the progress stopped it.
+    // Appends the points of the bytes left. False when the progress stopped it.
     bool addPoints(std::vector<DataPoint> *points)
     {
         // The points of the lines that run from one batch into the next, read
@@ -494,8 +494,9 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
     // may grow while it is read. The size a seekable device reports at the
     // start, where it reports one, is the total the progress is told
     // against and the extent of the count of lines.
-    const qint64 reported = device->isSequential() ? 0 : std::max<qint64>(0, device->size() - device->pos());
-    qint64 size = reported > 0 ? reported : -1;
+    qint64 size = device->isSequential() ? -1 : device->size() - device->pos();
+    if (size <= 0)
+        size = -1;
     const qint64 headSize = 4;
     // A sequential device (a pipe, a socket) may hand out fewer bytes than
     // asked for; each peek asks it for more, until it has no more to give.

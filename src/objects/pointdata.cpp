@@ -10,6 +10,12 @@ namespace {
 // Sets smaller than this are walked point by point: an index would not pay.
 constexpr std::size_t SmallestIndexedSet = 4096;
 
+// The cells of a grid over which the points crowd four or more to a cell.
+std::size_t crowdedCells(std::size_t points)
+{
+    return points / 4;
+}
+
 // The most cells of the block grid of a zoom. A frame reads only the words
 // of the grid in view, a word for 64 cells, and then stores a pixel for each
 // cell that holds a point: gathering pays where the grid holds a point for
@@ -19,7 +25,7 @@ constexpr std::size_t SmallestIndexedSet = 4096;
 std::size_t mostCellsFor(std::size_t points)
 {
     constexpr std::size_t FewScreens = std::size_t(1) << 24;
-    return std::min(std::max(points / 4, std::min(points * 32, FewScreens)), std::size_t(256) << 20);
+    return std::min(std::max(crowdedCells(points), std::min(points * 32, FewScreens)), std::size_t(256) << 20);
 }
 
 PointBox intersection(const PointBox &a, const PointBox &b)
@@ -70,15 +76,15 @@ void PointData::prepare(const ViewSnapshot &view, int resolution, WorkControl *c
 
 void PointData::gather(const ViewSnapshot &view, int resolution, bool forFrame, WorkControl *control)
 {
-    const Zoom zoom = {resolution, int(view.scale), indexedSize};
-    if (groups.isFor(zoom.resolution, zoom.scale, zoom.count))
+    const BlockGroups::Zoom zoom = {resolution, int(view.scale), indexedSize};
+    if (groups.isFor(zoom))
         return;
     // Points that crowd four or more to a cell are gathered at once: the
     // first frame at their zoom would cost more without. A sparser grid
     // pays for itself only over the frames that follow at the zoom, so the
     // first of them is drawn point by point, at the cost it always had, and
     // the one after it gathers.
-    const bool crowded = BlockGroups::cellsAt(index.bounds(), view) <= double(index.size() / 4);
+    const bool crowded = BlockGroups::cellsAt(index.bounds(), view) <= double(crowdedCells(index.size()));
     if (forFrame && !crowded && !(sparseZoom == zoom)) {
         sparseZoom = zoom;
         groups.clear();

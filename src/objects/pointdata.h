@@ -46,17 +46,7 @@ private:
     PointIndex index;
     BlockGroups groups;
     // The zoom of the last frame that put off gathering sparse points.
-    struct Zoom
-    {
-        int resolution;
-        int scale;
-        std::size_t count;
-        bool operator==(const Zoom &other) const
-        {
-            return resolution == other.resolution && scale == other.scale && count == other.count;
-        }
-    };
-    Zoom sparseZoom = {0, 0, 0};
+    BlockGroups::Zoom sparseZoom = {0, 0, 0};
     // The boxes of the points a frame draws from the index, one by one.
     std::vector<PointBox> splitBoxes;
     // The points as they were when indexed.
