@@ -3,6 +3,8 @@ text, and giving a window the focus. A chain of steps goes to the X server
 in one xdotool run, so they happen in order; whatever moves the focus to
 another window waits until the window manager has made it the active one."""
 
+from checks import wait_for
+
 
 class Input:
     def __init__(self, desktop, windows):
@@ -36,8 +38,16 @@ class Input:
         if self.windows.active() == window.id:
             self.xdo("mousemove", point[0], point[1], "click", 1, *steps)
             return
-        self.click(*point)
-        self.windows.wait_active(window)
+
+        # A click can lose its activation to a window the toolkit activates
+        # just after it (the main window, when a modal dialog closes); a user
+        # then clicks again, and so does this.
+        def clicked():
+            self.click(*point)
+            return wait_for(lambda: self.windows.active() == window.id, f"{window.name} to become the active window",
+                            timeout=2)
+
+        wait_for(clicked, f"a click to make {window.name} the active window")
         if steps:
             self.xdo(*steps)
 
