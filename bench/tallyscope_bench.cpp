@@ -3,11 +3,11 @@
 // copy of the raster onto the backing store, the straightforward code.
 
 #include "console/consolewindow.h"
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
-#include "objects/parallel.h"
-#include "objects/platformbits.h"
+#include "base/parallel.h"
+#include "base/platform.h"
 #include "objects/pointdata.h"
 #include "reference.h"
 #include "view/display.h"

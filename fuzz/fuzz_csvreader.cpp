@@ -10,9 +10,9 @@
 // reader and QString::toFloat give wherever it takes them. Any difference
 // aborts.
 
-#include "objects/csvreader.h"
-#include "objects/numbertext.h"
-#include "objects/plainfield.h"
+#include "objects/csv/csvreader.h"
+#include "objects/csv/numbertext.h"
+#include "objects/csv/plainfield.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"
 

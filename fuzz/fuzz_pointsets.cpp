@@ -9,7 +9,7 @@
 #include "fuzzbytes.h"
 #include "objects/pointdata.h"
 #include "view/display.h"
-#include "view/saturate.h"
+#include "base/saturate.h"
 
 #include <climits>
 #include <cstdio>

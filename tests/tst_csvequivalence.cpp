@@ -6,7 +6,7 @@
 // it, as it does anywhere else, as a character that makes its field no
 // number (tst_csvreader holds that file). No file here puts one there.
 
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"
 #include "reference.h"

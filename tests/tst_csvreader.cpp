@@ -1,4 +1,4 @@
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"
 #include "reference.h"

@@ -5,7 +5,7 @@
 // child's peak memory is that of the load alone; it must stay near the size
 // of the points kept, however long the lines are.
 
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"
 #include "reference.h"

@@ -3,7 +3,7 @@
 // whole, cut in two at every place, and in pieces of a few bytes, as UTF-8
 // bytes and as UTF-16 characters.
 
-#include "objects/linereader.h"
+#include "objects/csv/linereader.h"
 #include "objects/pointdata.h"
 #include "testpoints.h"
 

@@ -5,7 +5,7 @@
 // takes away a pixel.
 
 #include "dialogdriver.h"
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointframes.h"
 #include "session.h"

@@ -2,7 +2,7 @@
 // text of any length, fed a character at a time and in runs cut anywhere,
 // and the conversion of short ASCII text with its own decimal parser.
 
-#include "objects/numbertext.h"
+#include "objects/csv/numbertext.h"
 #include "pointreadings.h"
 
 #include <QRandomGenerator>

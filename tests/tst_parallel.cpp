@@ -1,5 +1,5 @@
-#include "objects/parallel.h"
-#include "objects/workerpool.h"
+#include "base/parallel.h"
+#include "base/workerpool.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // float QString::toFloat gives for it; any other field, and any line that is
 // not two such fields and a line end, it hands back.
 
-#include "objects/plainfield.h"
+#include "objects/csv/plainfield.h"
 #include "pointreadings.h"
 
 #include <QtTest>

@@ -4,8 +4,8 @@
 // the index reads them from the set or holds them packed. (Drawing alone
 // cannot show a point visited outside the view: the raster leaves it out.)
 
-#include "objects/parallel.h"
-#include "objects/pointindex.h"
+#include "base/parallel.h"
+#include "objects/pointset/pointindex.h"
 #include "testpoints.h"
 
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 // straightforward drawing, every point through setPoint: sets of many kinds
 // and orders, on many random views.
 
-#include "objects/blockgroups.h"
-#include "objects/parallel.h"
+#include "objects/pointset/blockgroups.h"
+#include "base/parallel.h"
 #include "objects/pointdata.h"
 #include "pointframes.h"
 #include "view/display.h"

@@ -1,6 +1,6 @@
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
-#include "app/platform.h"
+#include "app/windowsystem.h"
 #include "app/toolkitsetup.h"
 
 #include <QApplication>

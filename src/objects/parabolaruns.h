@@ -1,7 +1,7 @@
 #ifndef PARABOLARUNS_H
 #define PARABOLARUNS_H
 
-#include "objects/platformbits.h"
+#include "base/platform.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "objects/pointdata.h"
 
-#include "objects/parallel.h"
+#include "base/parallel.h"
 #include "view/display.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #ifndef POINTDATA_H
 #define POINTDATA_H
 
-#include "objects/blockgroups.h"
+#include "objects/pointset/blockgroups.h"
 #include "objects/datapoint.h"
 #include "objects/displayobject.h"
-#include "objects/pointindex.h"
+#include "objects/pointset/pointindex.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "view/display.h"
 
-#include "objects/platformbits.h"
-#include "view/saturate.h"
+#include "base/platform.h"
+#include "base/saturate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "objects/displayobject.h"
 #include "view/display.h"
 #include "view/navigation.h"
-#include "view/saturate.h"
+#include "base/saturate.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

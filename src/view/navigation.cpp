@@ -1,7 +1,7 @@
 #include "view/navigation.h"
 
 #include "view/display.h"
-#include "view/saturate.h"
+#include "base/saturate.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "pointreadings.h"
 
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 #include "reference.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "objects/numbertext.h"
+#include "objects/csv/numbertext.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "objects/pointindex.h"
+#include "objects/pointset/pointindex.h"
 
-#include "objects/parallel.h"
+#include "base/parallel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "objects/csvreader.h"
+#include "objects/csv/csvreader.h"
 
-#include "objects/linereader.h"
-#include "objects/numbertext.h"
-#include "objects/plainfield.h"
-#include "objects/platformbits.h"
-#include "objects/workerpool.h"
+#include "objects/csv/linereader.h"
+#include "objects/csv/numbertext.h"
+#include "objects/csv/plainfield.h"
+#include "base/platform.h"
+#include "base/workerpool.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,6 +1,6 @@
-#include "objects/blockgroups.h"
+#include "objects/pointset/blockgroups.h"
 
-#include "objects/parallel.h"
+#include "base/parallel.h"
 
 #include <algorithm>
 #include <limits>

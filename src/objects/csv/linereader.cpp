@@ -1,4 +1,4 @@
-#include "objects/linereader.h"
+#include "objects/csv/linereader.h"
 
 #include <type_traits>
 

@@ -1,7 +1,7 @@
 #ifndef PARALLEL_H
 #define PARALLEL_H
 
-#include "objects/platformbits.h"
+#include "base/platform.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
-#ifndef PLATFORM_H
-#define PLATFORM_H
+#ifndef WINDOWSYSTEM_H
+#define WINDOWSYSTEM_H
 
 #include <QByteArray>
 #include <QList>
@@ -27,4 +27,4 @@ struct PlatformEnvironment
 bool displayAvailable(const QList<QByteArray> &arguments, const PlatformEnvironment &environment);
 bool displayAvailable(int argc, char **argv);
 
-#endif // PLATFORM_H
+#endif // WINDOWSYSTEM_H

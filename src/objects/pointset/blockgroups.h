@@ -2,9 +2,9 @@
 #define BLOCKGROUPS_H
 
 #include "objects/datapoint.h"
-#include "objects/platformbits.h"
+#include "base/platform.h"
 #include "view/display.h"
-#include "view/saturate.h"
+#include "base/saturate.h"
 
 #include <cmath>
 #include <cstddef>

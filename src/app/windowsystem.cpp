@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "app/windowsystem.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

@@ -9,7 +9,7 @@
 // size cut anywhere, even inside a character; what is kept of a line in
 // between is the same small state however long the line is.
 
-#include "objects/numbertext.h"
+#include "objects/csv/numbertext.h"
 #include "objects/pointdata.h"
 
 #include <QChar>

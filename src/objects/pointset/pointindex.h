@@ -2,7 +2,7 @@
 #define POINTINDEX_H
 
 #include "objects/datapoint.h"
-#include "objects/platformbits.h"
+#include "base/platform.h"
 
 #include <QtGlobal>
 

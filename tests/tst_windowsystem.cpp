@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "app/windowsystem.h"
 
 #include <QtTest>
 
@@ -32,7 +32,7 @@ PlatformEnvironment environmentFrom(const QString &words)
 
 } // namespace
 
-class TestPlatform : public QObject
+class TestWindowSystem : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private slots:
     void displayAvailable();
 };
 
-void TestPlatform::displayAvailable_data()
+void TestWindowSystem::displayAvailable_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environment");
@@ -90,7 +90,7 @@ void TestPlatform::displayAvailable_data()
                                                             << "WAYLAND_DISPLAY=wayland-1" << true;
 }
 
-void TestPlatform::displayAvailable()
+void TestWindowSystem::displayAvailable()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, environment);
@@ -102,5 +102,5 @@ void TestPlatform::displayAvailable()
     QCOMPARE(::displayAvailable(argv, environmentFrom(environment)), available);
 }
 
-QTEST_GUILESS_MAIN(TestPlatform)
-#include "tst_platform.moc"
+QTEST_GUILESS_MAIN(TestWindowSystem)
+#include "tst_windowsystem.moc"

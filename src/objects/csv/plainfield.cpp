@@ -1,7 +1,7 @@
-#include "objects/plainfield.h"
+#include "objects/csv/plainfield.h"
 
-#include "objects/numbertext.h"
-#include "objects/platformbits.h"
+#include "objects/csv/numbertext.h"
+#include "base/platform.h"
 
 #include <cstring>
 

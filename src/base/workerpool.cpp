@@ -1,6 +1,6 @@
-#include "objects/workerpool.h"
+#include "base/workerpool.h"
 
-#include "objects/platformbits.h"
+#include "base/platform.h"
 
 #include <system_error>
 #include <utility>

@@ -1,5 +1,5 @@
-#ifndef PLATFORMBITS_H
-#define PLATFORMBITS_H
+#ifndef PLATFORM_H
+#define PLATFORM_H
 
 // The few things the program uses beyond standard C++, each behind a name of
 // its own so that another platform has one place to change: two byte
@@ -173,4 +173,4 @@ struct HugePageAllocator
     }
 };
 
-#endif // PLATFORMBITS_H
+#endif // PLATFORM_H
