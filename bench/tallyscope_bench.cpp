@@ -465,7 +465,7 @@ void load(benchmark::State &state, Read read)
 
 void loadFast(benchmark::State &state)
 {
-    load(state, [](QIODevice *device, PointData *data) { CsvReader::read(device, data); });
+    load(state, [](QIODevice *device, PointData *data) { CsvReader::read(device, &data->points); });
 }
 
 // What a load does before its set joins the scene: indexes the points, and
@@ -483,7 +483,7 @@ void loadPrepared(const QString &path, PointData *data)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    CsvReader::read(&file, data);
+    CsvReader::read(&file, &data->points);
     prepare(data);
 }
 
@@ -497,7 +497,7 @@ bool resetPeakMemory()
 void loadAndIndex(benchmark::State &state)
 {
     load(state, [](QIODevice *device, PointData *data) {
-        CsvReader::read(device, data);
+        CsvReader::read(device, &data->points);
         prepare(data);
     });
 }

@@ -224,7 +224,7 @@ void TestCsvEquivalence::fileLargerThanOneChunk()
     file.write(bytes);
     file.seek(0);
     PointData fast;
-    CsvReader::read(&file, &fast);
+    CsvReader::read(&file, &fast.points);
     const QString difference = firstDifference(fast.points, readReference(bytes));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }

@@ -195,7 +195,7 @@ void TestCsvReader::file()
     QBuffer buffer(&content);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     PointData data;
-    CsvReader::read(&buffer, &data);
+    CsvReader::read(&buffer, &data.points);
     QString difference = pointsMismatch(data.points, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
@@ -203,7 +203,7 @@ void TestCsvReader::file()
     QVERIFY(streamed.open(QIODevice::ReadOnly));
     QTextStream stream(&streamed);
     PointData streamData;
-    CsvReader::read(&stream, &streamData);
+    CsvReader::read(&stream, &streamData.points);
     difference = pointsMismatch(streamData.points, throughStream);
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("through the text stream: ") + difference));
 }
@@ -239,13 +239,13 @@ void TestCsvReader::progress()
     QFETCH(QByteArray, content);
 
     PointData plain;
-    CsvReader::read(device(source, content).get(), &plain);
+    CsvReader::read(device(source, content).get(), &plain.points);
     QVERIFY(!plain.points.empty());
 
     std::vector<Call> calls;
     const std::thread::id caller = std::this_thread::get_id();
     PointData told;
-    const bool whole = CsvReader::read(device(source, content).get(), &told,
+    const bool whole = CsvReader::read(device(source, content).get(), &told.points,
                                        [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
         calls.push_back({pass, bytesDone, bytesTotal, std::this_thread::get_id() == caller});
         return true;
@@ -327,12 +327,12 @@ void TestCsvReader::stop()
     QFETCH(qint64, stopAt);
 
     PointData all;
-    CsvReader::read(device(source, content).get(), &all);
+    CsvReader::read(device(source, content).get(), &all.points);
 
     int callsAfterStop = 0;
     bool stopped = false;
     PointData some;
-    const bool whole = CsvReader::read(device(source, content).get(), &some,
+    const bool whole = CsvReader::read(device(source, content).get(), &some.points,
                                        [&](CsvReader::Pass pass, qint64 bytesDone, qint64) {
         if (stopped)
             ++callsAfterStop;
@@ -359,7 +359,7 @@ void TestCsvReader::sizeNotReported()
     QCOMPARE(file.size(), qint64(0));
     PointData data;
     std::vector<Call> calls;
-    QVERIFY(CsvReader::read(&file, &data, [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+    QVERIFY(CsvReader::read(&file, &data.points, [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
         calls.push_back({pass, bytesDone, bytesTotal, true});
         return true;
     }));

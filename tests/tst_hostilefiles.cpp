@@ -318,10 +318,10 @@ LoadReport loadAndCompare(Hostile kind, Reader reader, const QString &path, cons
         if (!file->open(QIODevice::ReadOnly)) {
             difference = QStringLiteral("cannot open the file");
         } else if (reader == Reader::Device) {
-            CsvReader::read(file.get(), &data);
+            CsvReader::read(file.get(), &data.points);
         } else {
             QTextStream stream(file.get());
-            CsvReader::read(&stream, &data);
+            CsvReader::read(&stream, &data.points);
         }
         if (growing && static_cast<GrowingFile *>(file.get())->appendedBytes() < GrowthDuringRead)
             difference = QStringLiteral("the file did not grow during the read");

@@ -130,7 +130,7 @@ Points readAll(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
     PointData data;
-    CsvReader::read(&file, &data);
+    CsvReader::read(&file, &data.points);
     return data.points;
 }
 
@@ -186,7 +186,7 @@ void TestLowMemory::read()
         PointData data;
         try {
             const Refusal refusal(n, refusingOn, ReaderRequest);
-            CsvReader::read(&file, &data);
+            CsvReader::read(&file, &data.points);
         } catch (const std::bad_alloc &) {
             ++threw;
             continue;

@@ -136,7 +136,7 @@ void MainWindow::actionDisplayObjectsData()
     bool going = false;
     bool enoughMemory = true;
     try {
-        going = CsvReader::read(&file, data.get(), [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+        going = CsvReader::read(&file, &data->points, [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
             return pass == CsvReader::Pass::Counting ? progress.counting(bytesDone, bytesTotal)
                                                      : progress.reading(bytesDone, bytesTotal);
         });

@@ -51,14 +51,14 @@ qint64 TrickleDevice::readData(char *data, qint64 maxSize)
 
 std::vector<DataPoint> readBytes(const QByteArray &bytes)
 {
-    return readBuffer(bytes, [](QIODevice *device, PointData *data) { CsvReader::read(device, data); });
+    return readBuffer(bytes, [](QIODevice *device, PointData *data) { CsvReader::read(device, &data->points); });
 }
 
 std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
 {
     TrickleDevice device(bytes, pieceSize);
     PointData data;
-    CsvReader::read(&device, &data);
+    CsvReader::read(&device, &data.points);
     return data.points;
 }
 
@@ -66,7 +66,7 @@ std::vector<DataPoint> readStream(const QByteArray &bytes)
 {
     return readBuffer(bytes, [](QIODevice *device, PointData *data) {
         QTextStream stream(device);
-        CsvReader::read(&stream, data);
+        CsvReader::read(&stream, &data->points);
     });
 }
 

@@ -487,7 +487,7 @@ private:
 
 } // namespace
 
-bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progress)
+bool CsvReader::read(QIODevice *device, std::vector<DataPoint> *points, const Progress &progress)
 {
     // The bytes are read to the end of the device, as a stream reads them,
     // whatever size it reported: a file of /proc reports none, and a file
@@ -516,7 +516,7 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
             told = bytes;
             return progress(Pass::Reading, bytes, size < 0 ? -1 : std::max(size, bytes));
         };
-        return readText(&stream, &data->points, [&] { return tell(false); }) && tell(true);
+        return readText(&stream, points, [&] { return tell(false); }) && tell(true);
     }
     // The text stream drops a byte-order mark at the start.
     qint64 done = 0;
@@ -528,7 +528,6 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
     }
 
     ChunkLoop loop(device, size, done, progress);
-    std::vector<DataPoint> &points = data->points;
     if (size > 0) {
         qint64 count = 0;
         if (!loop.countPoints(&count))
@@ -536,17 +535,17 @@ bool CsvReader::read(QIODevice *device, PointData *data, const Progress &progres
         // The count is room asked for ahead, a guess: where the memory for it
         // is refused, the points take what they need as they come.
         try {
-            points.reserve(points.size() + size_t(count));
-            adviseHugePagesForCapacity(&points);
+            points->reserve(points->size() + size_t(count));
+            adviseHugePagesForCapacity(points);
         } catch (const std::bad_alloc &) {
         }
     }
-    return loop.addPoints(&points);
+    return loop.addPoints(points);
 }
 
-void CsvReader::read(QTextStream *stream, PointData *data)
+void CsvReader::read(QTextStream *stream, std::vector<DataPoint> *points)
 {
-    readText(stream, &data->points, [] { return true; });
+    readText(stream, points, [] { return true; });
 }
 
 float CsvReader::asciiToFloat(const char *begin, const char *end)

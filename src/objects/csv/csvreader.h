@@ -12,11 +12,12 @@
 // for every core but one, while the calling thread reads the next four from
 // the device.
 
-#include "objects/pointdata.h"
+#include "objects/datapoint.h"
 
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 class QIODevice;
 class QTextStream;
@@ -39,7 +40,7 @@ public:
     // when the device is sequential); returning false stops the read.
     using Progress = std::function<bool(Pass pass, qint64 bytesDone, qint64 bytesTotal)>;
 
-    // Appends the points of the open device to the point set. UTF-8 text is
+    // Appends the points of the open device to the points. UTF-8 text is
     // read straight from the bytes; other text goes through a text stream.
     // The points are the same either way, but for one case: a text stream
     // drops a U+FEFF that falls on the edge of one of the 16,384-byte blocks
@@ -57,9 +58,9 @@ public:
     // progress callback stopped it (the points read so far stay appended;
     // the caller discards them). Throws std::bad_alloc where the points
     // cannot have the memory they need.
-    static bool read(QIODevice *device, PointData *data, const Progress &progress = {});
-    // Appends the points of the text left in the stream to the point set.
-    static void read(QTextStream *stream, PointData *data);
+    static bool read(QIODevice *device, std::vector<DataPoint> *points, const Progress &progress = {});
+    // Appends the points of the text left in the stream to the points.
+    static void read(QTextStream *stream, std::vector<DataPoint> *points);
     // QString::toFloat of the ASCII text [begin, end), without building a
     // QString for plain decimal numbers.
     static float asciiToFloat(const char *begin, const char *end);

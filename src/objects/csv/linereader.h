@@ -10,7 +10,7 @@
 // between is the same small state however long the line is.
 
 #include "objects/csv/numbertext.h"
-#include "objects/pointdata.h"
+#include "objects/datapoint.h"
 
 #include <QChar>
 

@@ -10,7 +10,7 @@
 // the field, bit for bit. Anything else is handed back, for the line reader
 // to read the general way.
 
-#include "objects/pointdata.h"
+#include "objects/datapoint.h"
 
 // Bytes that may be read past the line feed that ends a scan: the scan takes
 // eight bytes at a time.
