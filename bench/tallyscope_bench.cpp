@@ -2,12 +2,12 @@
 // reference measured in the same run: the bare fill of the raster, the bare
 // copy of the raster onto the backing store, the straightforward code.
 
+#include "base/hugepages.h"
+#include "base/parallel.h"
 #include "console/consolewindow.h"
 #include "objects/csv/csvreader.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
-#include "base/parallel.h"
-#include "base/platform.h"
 #include "objects/pointdata.h"
 #include "reference.h"
 #include "view/display.h"

@@ -6,10 +6,10 @@
 // scale, resolution and offsets, some of them panned by a pixel from the
 // last. Any pixel that differs aborts.
 
+#include "base/saturate.h"
 #include "fuzzbytes.h"
 #include "objects/pointdata.h"
 #include "view/display.h"
-#include "base/saturate.h"
 
 #include <climits>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // straightforward drawing, every point through setPoint: sets of many kinds
 // and orders, on many random views.
 
-#include "objects/pointset/blockgroups.h"
 #include "base/parallel.h"
 #include "objects/pointdata.h"
+#include "objects/pointset/blockgroups.h"
 #include "pointframes.h"
 #include "view/display.h"
 

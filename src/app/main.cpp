@@ -1,7 +1,7 @@
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
-#include "app/windowsystem.h"
 #include "app/toolkitsetup.h"
+#include "app/windowsystem.h"
 
 #include <QApplication>
 

@@ -2,10 +2,11 @@
 
 #include "app/consoleplacement.h"
 #include "app/loadprogress.h"
+#include "base/parallel.h"
+#include "base/platform.h"
 #include "console/consolewindow.h"
 #include "objects/csv/csvreader.h"
 #include "objects/factormap.h"
-#include "base/parallel.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "ui_mainwindow.h"
@@ -21,35 +22,6 @@
 #include <chrono>
 #include <memory>
 #include <new>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Opens the file for reading if the path names a regular file (or a link to
-// one). Anything else fails like a file that cannot be opened: a device such
-// as /dev/zero never ends, and a FIFO or a socket may block the program for
-// good; opening a FIFO alone waits for a writer, hence O_NONBLOCK. The type is
-// that of the file actually opened, so nothing can swap another in between.
-bool openRegularFile(const QString &path, QFile *file)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags == -1
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
-        || !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)

@@ -17,6 +17,9 @@ struct PointBox
     float bottom;
     float top;
 
+    // A box with no point in it: left above right, bottom above top.
+    static constexpr PointBox empty() { return {1.0f, 0.0f, 1.0f, 0.0f}; }
+
     bool contains(const DataPoint &p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
     bool contains(const PointBox &b) const
     {

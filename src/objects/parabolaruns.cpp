@@ -1,26 +1,12 @@
 #include "objects/parabolaruns.h"
 
+#include "base/bisection.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// The first x in [low, high] where the predicate, false before and true from
-// there on, holds; high + 1 when it never does.
-template <typename Predicate>
-qint64 firstWhere(qint64 low, qint64 high, Predicate holds)
-{
-    ++high;
-    while (low < high) {
-        const qint64 middle = low + (high - low) / 2;
-        if (holds(middle))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
-}
 
 // The ceiling of value brought within [low, high], for ends within the
 // int range or a little beyond: clamped first (the ends are whole, so that
@@ -44,23 +30,24 @@ qint64 firstWhereFrom(qint64 low, qint64 high, qint64 start, bool here, Predicat
         for (qint64 step = 1;; step *= 2) {
             const qint64 probe = known - step;
             if (probe < low)
-                return firstWhere(low, known - 1, holds);
+                return firstWhere(low, known, holds);
             if (!holds(probe))
-                return firstWhere(probe + 1, known - 1, holds);
+                return firstWhere(probe + 1, known, holds);
             known = probe;
         }
     }
     for (qint64 step = 1;; step *= 2) {
         const qint64 probe = known + step;
         if (probe > high)
-            return firstWhere(known + 1, high, holds);
+            return firstWhere(known + 1, high + 1, holds);
         if (holds(probe))
-            return firstWhere(known + 1, probe - 1, holds);
+            return firstWhere(known + 1, probe, holds);
         known = probe;
     }
 }
 
-// The same as firstWhere, for a guess that is usually right: two
+// The first x in [low, high] where the predicate holds, high + 1 when it
+// never does, for a guess that is usually right: two
 // evaluations confirm it, inline in the caller, and only a wrong guess is
 // searched for.
 template <typename Predicate>

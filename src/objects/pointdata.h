@@ -1,9 +1,9 @@
 #ifndef POINTDATA_H
 #define POINTDATA_H
 
-#include "objects/pointset/blockgroups.h"
 #include "objects/datapoint.h"
 #include "objects/displayobject.h"
+#include "objects/pointset/blockgroups.h"
 #include "objects/pointset/pointindex.h"
 
 #include <vector>

@@ -1,5 +1,8 @@
 #include "view/display.h"
 
+#include "base/bisection.h"
+#include "base/floatkey.h"
+#include "base/hugepages.h"
 #include "base/platform.h"
 #include "base/saturate.h"
 
@@ -208,35 +211,28 @@ qint64 anchorColumnSaturated(double x, const ViewSnapshot &view)
     return saturated(anchorColumn(x, view));
 }
 
-// Every float but NaN in ascending order, as whole numbers: -0 and +0 share
-// the key 0, the infinities are the ends, and the keys one beyond them are
-// NaN, which compares within no interval.
-constexpr qint64 LowestFloatKey = -0x7F800000LL;
-constexpr qint64 HighestFloatKey = 0x7F800000LL;
-
-float floatOfKey(qint64 key)
-{
-    const quint32 bits = key >= 0 ? quint32(key) : (quint32(-key) | 0x80000000u);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// The lowest key whose float the predicate holds for, or the one past the
-// highest when there is none; the predicate must hold from some float on.
+// The key of the lowest float the predicate holds for, or the key one past
+// the highest float when there is none; the predicate must hold from some
+// float on.
 template <typename Predicate>
 qint64 firstFloatKeyWhere(Predicate predicate)
 {
-    qint64 low = LowestFloatKey;
-    qint64 high = HighestFloatKey + 1;
-    while (low < high) {
-        const qint64 middle = low + (high - low) / 2;
-        if (predicate(floatOfKey(middle)))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
+    return firstWhere(LowestFloatKey, qint64(HighestFloatKey) + 1,
+                      [&](qint64 key) { return predicate(floatOfKey(quint32(key))); });
+}
+
+// The lowest float the predicate holds for, and the highest it does not; a
+// NaN where there is none.
+template <typename Predicate>
+float lowestFloatWhere(Predicate predicate)
+{
+    return floatOfKey(quint32(firstFloatKeyWhere(predicate)));
+}
+
+template <typename Predicate>
+float highestFloatBefore(Predicate predicate)
+{
+    return floatOfKey(quint32(firstFloatKeyWhere(predicate) - 1));
 }
 
 } // namespace
@@ -250,20 +246,12 @@ const Display::ViewDerived &Display::deriveView() const
     // Its ends are found by bisection over all of qint64: the lowest y whose
     // anchor lies at or above the bottom row, and the lowest y whose block
     // ends above row 1.
-    const auto firstWhere = [&](auto predicate) {
-        qint64 low = std::numeric_limits<qint64>::min();
-        qint64 high = std::numeric_limits<qint64>::max();
-        while (low < high) {
-            const qint64 middle = low + qint64((quint64(high) - quint64(low)) / 2);
-            if (predicate(anchorRowSaturated(double(float(middle)), view)))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        return low;
+    const auto firstWhereRow = [&](auto predicate) {
+        return firstWhere(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                          [&](qint64 y) { return predicate(anchorRowSaturated(double(float(y)), view)); });
     };
-    const qint64 low = firstWhere([&](qint64 row) { return row <= height - 1; });
-    const qint64 pastHigh = firstWhere([&](qint64 row) { return row + scale - 1 < 1; });
+    const qint64 low = firstWhereRow([&](qint64 row) { return row <= height - 1; });
+    const qint64 pastHigh = firstWhereRow([&](qint64 row) { return row + scale - 1 < 1; });
     // A block is drawn where it reaches columns 1 .. width - 1 and rows
     // 1 .. height - 1: its anchor lies in 2 - scale .. width - 1 and
     // 2 - scale .. height - 1. The anchor column rises with x and the anchor
@@ -274,10 +262,10 @@ const Display::ViewDerived &Display::deriveView() const
     float highestY = 0.0f;
     if (width > 1 && height > 1) {
         const qint64 firstAnchor = 2 - qint64(scale);
-        lowestX = floatOfKey(firstFloatKeyWhere([&](float x) { return anchorColumnSaturated(x, view) >= firstAnchor; }));
-        highestX = floatOfKey(firstFloatKeyWhere([&](float x) { return anchorColumnSaturated(x, view) > width - 1; }) - 1);
-        lowestY = floatOfKey(firstFloatKeyWhere([&](float y) { return anchorRowSaturated(y, view) <= height - 1; }));
-        highestY = floatOfKey(firstFloatKeyWhere([&](float y) { return anchorRowSaturated(y, view) < firstAnchor; }) - 1);
+        lowestX = lowestFloatWhere([&](float x) { return anchorColumnSaturated(x, view) >= firstAnchor; });
+        highestX = highestFloatBefore([&](float x) { return anchorColumnSaturated(x, view) > width - 1; });
+        lowestY = lowestFloatWhere([&](float y) { return anchorRowSaturated(y, view) <= height - 1; });
+        highestY = highestFloatBefore([&](float y) { return anchorRowSaturated(y, view) < firstAnchor; });
     }
     cache = {key,
              bound(qint64(height) + yOffset - 1, scale, p, 1),

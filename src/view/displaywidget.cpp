@@ -1,10 +1,10 @@
 #include "view/displaywidget.h"
 
+#include "base/saturate.h"
 #include "console/consolewindow.h"
 #include "objects/displayobject.h"
 #include "view/display.h"
 #include "view/navigation.h"
-#include "base/saturate.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "view/navigation.h"
 
-#include "view/display.h"
 #include "base/saturate.h"
+#include "view/display.h"
 
 #include <cmath>
 

@@ -1,10 +1,11 @@
 #include "objects/csv/csvreader.h"
 
+#include "base/hugepages.h"
+#include "base/platform.h"
+#include "base/workerpool.h"
 #include "objects/csv/linereader.h"
 #include "objects/csv/numbertext.h"
 #include "objects/csv/plainfield.h"
-#include "base/platform.h"
-#include "base/workerpool.h"
 
 #include <QFile>
 #include <QIODevice>

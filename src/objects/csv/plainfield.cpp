@@ -1,7 +1,8 @@
 #include "objects/csv/plainfield.h"
 
 #include "objects/csv/numbertext.h"
-#include "base/platform.h"
+
+#include <QtAlgorithms>
 
 #include <cstring>
 
@@ -17,7 +18,7 @@ Q_ALWAYS_INLINE int eightDigits(const char *p, quint64 *value)
     // 10; no step carries from one byte into the next.
     const quint64 notDigit = ((word & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u)
                              | (((word & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u);
-    const int count = notDigit ? trailingZeroBits(notDigit) / 8 : 8;
+    const int count = int(qCountTrailingZeroBits(notDigit)) / 8; // 8 where all are digits
     if (count == 0) {
         *value = 0;
         return 0;

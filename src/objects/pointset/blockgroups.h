@@ -1,10 +1,9 @@
 #ifndef BLOCKGROUPS_H
 #define BLOCKGROUPS_H
 
-#include "objects/datapoint.h"
-#include "base/platform.h"
-#include "view/display.h"
 #include "base/saturate.h"
+#include "objects/datapoint.h"
+#include "view/display.h"
 
 #include <cmath>
 #include <cstddef>

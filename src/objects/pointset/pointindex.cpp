@@ -65,7 +65,7 @@ void PointIndex::clear()
     decltype(grids)().swap(grids);
     decltype(cells)().swap(cells);
     decltype(bases)().swap(bases);
-    extent = {1.0f, 0.0f, 1.0f, 0.0f};
+    extent = PointBox::empty();
 }
 
 PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells,
@@ -99,9 +99,9 @@ void PointIndex::addBases(Grid *grid)
     // holds positions.
     constexpr quint32 Margin = 2;
     const auto add = [this](int count, float low, float high, double perUnit) {
-        bases.push_back(keyOf(low));
+        bases.push_back(floatKey(low));
         for (int k = 1; k < count; ++k)
-            bases.push_back(keyOf(float(std::min(double(low) + k / perUnit, double(high)))) - Margin);
+            bases.push_back(floatKey(float(std::min(double(low) + k / perUnit, double(high)))) - Margin);
     };
     add(grid->columns, grid->box.left, grid->box.right, grid->columnsPerUnit);
     add(grid->rows, grid->box.bottom, grid->box.top, grid->rowsPerUnit);
@@ -154,7 +154,7 @@ void PointIndex::buildIndex(const DataPoint *points, std::size_t count, WorkCont
     }
     if (finite == 0)
         box = {0.0f, 0.0f, 0.0f, 0.0f};
-    extent = finite == 0 ? PointBox{1.0f, 0.0f, 1.0f, 0.0f} : box;
+    extent = finite == 0 ? PointBox::empty() : box;
 
     // The points go into the cells by counting: each part counts its points
     // cell by cell, which gives every part its own run of each cell, so that

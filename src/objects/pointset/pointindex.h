@@ -1,8 +1,10 @@
 #ifndef POINTINDEX_H
 #define POINTINDEX_H
 
-#include "objects/datapoint.h"
+#include "base/floatkey.h"
+#include "base/hugepages.h"
 #include "base/platform.h"
+#include "objects/datapoint.h"
 
 #include <QtGlobal>
 
@@ -100,21 +102,6 @@ private:
         }
     };
 
-    // The key of a finite float: its bits as an integer that orders the
-    // floats as their values do (-0 just below +0), and the float again.
-    static quint32 keyOf(float value)
-    {
-        quint32 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-    }
-    static float valueOf(quint32 key)
-    {
-        const quint32 bits = key & 0x80000000u ? key & 0x7FFFFFFFu : ~key;
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
     // A point as the offsets of its keys from its column's and its row's
     // base; it packs where both fit 16 bits, x in the low ones and y in the
     // high ones.
@@ -128,11 +115,11 @@ private:
     };
     static Offsets offsetsOf(const DataPoint &p, quint32 xBase, quint32 yBase)
     {
-        return {keyOf(p.x) - xBase, keyOf(p.y) - yBase};
+        return {floatKey(p.x) - xBase, floatKey(p.y) - yBase};
     }
     static DataPoint unpacked(quint32 entry, quint32 xBase, quint32 yBase)
     {
-        return {valueOf(xBase + (entry & MostOffset)), valueOf(yBase + (entry >> 16))};
+        return {floatOfKey(xBase + (entry & MostOffset)), floatOfKey(yBase + (entry >> 16))};
     }
     // The bases of a grid's column and row.
     quint32 xBase(const Grid &grid, int column) const { return bases[grid.firstBase + std::size_t(column)]; }
@@ -179,7 +166,7 @@ private:
 
     // Cell by cell, positions in the set or packed points.
     std::vector<quint32, HugePageAllocator<quint32>> order;
-    PointBox extent = {1.0f, 0.0f, 1.0f, 0.0f};
+    PointBox extent = PointBox::empty();
     std::vector<Grid> grids;
     std::vector<Cell, HugePageAllocator<Cell>> cells;
     // The keys that packed points are offsets from: for each column and
