@@ -1,6 +1,7 @@
 #include "view/display.h"
 
 #include "base/bisection.h"
+#include "base/bitwords.h"
 #include "base/floatkey.h"
 #include "base/hugepages.h"
 #include "base/platform.h"
@@ -168,8 +169,7 @@ void Display::plotClippedPixelWord(const Target &target, QRgb *line, qint64 firs
     if (lowest > highest)
         return;
     bits &= (~quint64(0) << lowest) & (~quint64(0) >> (63 - highest));
-    for (; bits != 0; bits &= bits - 1)
-        line[first + qCountTrailingZeroBits(bits)] = colour;
+    visitSetBits(bits, 64, [&](int k) { line[first + k] = colour; });
 }
 
 void Display::blendPixelWord(QRgb *pixels, quint64 bits, QRgb colour)

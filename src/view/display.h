@@ -1,8 +1,9 @@
 #ifndef DISPLAY_H
 #define DISPLAY_H
 
+#include "base/bitwords.h"
+
 #include <QImage>
-#include <QtAlgorithms>
 
 #include <algorithm>
 #include <climits>
@@ -481,13 +482,9 @@ inline void Display::plotPixelWord(QRgb *pixels, quint64 bits, QRgb colour)
     // A word with only a few bits set costs a store for each; past those,
     // the rest of it is cheaper blended in whole.
     constexpr int FewBits = 8;
-    for (int stores = 0; bits != 0; bits &= bits - 1, ++stores) {
-        if (stores == FewBits) {
-            blendPixelWord(pixels, bits, colour);
-            return;
-        }
-        pixels[qCountTrailingZeroBits(bits)] = colour;
-    }
+    const quint64 rest = visitSetBits(bits, FewBits, [&](int k) { pixels[k] = colour; });
+    if (rest != 0)
+        blendPixelWord(pixels, rest, colour);
 }
 
 #endif // DISPLAY_H

@@ -113,7 +113,7 @@ void BlockGroups::gather(const DataPoint *points, std::size_t count, const Point
                 continue;
             const auto column = std::size_t(columnAt);
             const auto row = std::size_t(rowAt);
-            share.occupied[row * wordsPerRow + column / 64] |= quint64(1) << (column % 64);
+            setBit(share.occupied.data() + row * wordsPerRow, column);
             share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
             share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
             share.rowLeast[row] = std::min(share.rowLeast[row], p.y);

@@ -1,6 +1,7 @@
 #ifndef BLOCKGROUPS_H
 #define BLOCKGROUPS_H
 
+#include "base/bitwords.h"
 #include "base/saturate.h"
 #include "objects/datapoint.h"
 #include "view/display.h"
@@ -157,7 +158,7 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, CellWord c
             continue;
         const double anchor = std::trunc(anchorColumn(double(least), view));
         if (anchor == double(column) + shift && !splits(anchor, anchorColumn(double(greatest), view)))
-            wholeColumns[column / 64] |= quint64(1) << (column % 64);
+            setBit(wholeColumns.data(), column);
         else
             pointsIn(PointBox{least, greatest, box.bottom, box.top});
     }

@@ -1,5 +1,6 @@
 #include "objects/pointset/pointindex.h"
 
+#include "base/bitwords.h"
 #include "base/parallel.h"
 
 #include <algorithm>
@@ -38,16 +39,6 @@ inline void extend(PointBox *box, const DataPoint &p)
 
 // Sets of cells, a bit a cell.
 using CellBits = std::vector<quint64>;
-
-inline bool bitOf(const CellBits &bits, std::size_t cell)
-{
-    return bits[cell / 64] >> (cell % 64) & 1;
-}
-
-inline void setBit(CellBits *bits, std::size_t cell)
-{
-    (*bits)[cell / 64] |= quint64(1) << (cell % 64);
-}
 
 inline void extend(PointBox *box, const PointBox &other)
 {
@@ -208,7 +199,7 @@ void PointIndex::buildIndex(const DataPoint *points, std::size_t count, WorkCont
             first, last,
             [&](std::size_t, const Place &place, std::size_t k) {
                 if (!place.offsets.fit())
-                    setBit(&marks, place.cell);
+                    setBit(marks.data(), place.cell);
                 prefetch(counts + place.cell);
                 blockCells[k] = quint32(place.cell);
             },
@@ -242,8 +233,8 @@ void PointIndex::buildIndex(const DataPoint *points, std::size_t count, WorkCont
         }
         cell.end = start;
         if (cell.end - cell.begin > CrowdedCell)
-            setBit(&keepPositions, c);
-        cell.grid = bitOf(keepPositions, c) ? Positions : Packed;
+            setBit(keepPositions.data(), c);
+        cell.grid = bitOf(keepPositions.data(), c) ? Positions : Packed;
     }
     // The entries are read all over as views move: huge pages also spare
     // the address translations.
@@ -260,7 +251,7 @@ void PointIndex::buildIndex(const DataPoint *points, std::size_t count, WorkCont
             [&](std::size_t i, const Place &place, std::size_t k) {
                 prefetch(slot + place.cell);
                 blockCells[k] = quint32(place.cell);
-                blockEntries[k] = bitOf(keepPositions, place.cell) ? quint32(i) : place.offsets.packed();
+                blockEntries[k] = bitOf(keepPositions.data(), place.cell) ? quint32(i) : place.offsets.packed();
             },
             [&](std::size_t found) {
                 for (std::size_t k = 0; k < found; ++k) {
