@@ -2,6 +2,7 @@
 #define DISPLAY_H
 
 #include "base/bitwords.h"
+#include "view/viewmapping.h"
 
 #include <QImage>
 
@@ -9,37 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-
-// The view as the world-to-pixel rule reads it, each field widened to double.
-struct ViewSnapshot
-{
-    double power; // 10^resolution
-    double scale;
-    double xOffset;
-    double yOffset;
-    double width;
-    double height;
-};
-
-// The world-to-pixel rule: the raster column and row, before truncation, of
-// the top-left pixel of the block that world point (x, y) is drawn as. The
-// operations run in exactly the order of the parentheses, the order of the
-// straightforward mapping that every drawn pixel is compared with; that order
-// is kept rather than proven harmless to change. (+ (-1.0) is the same as
-// - 1.0 in floating point.) With a scale of 1 the product by the scale is
-// exact, so ScaleOne leaves it out: the one-pixel path, which plots most
-// points, then costs a multiplication less a coordinate.
-template <bool ScaleOne = false>
-inline double anchorColumn(double x, const ViewSnapshot &view)
-{
-    return (ScaleOne ? x * view.power : (x * view.power) * view.scale) - view.xOffset;
-}
-
-template <bool ScaleOne = false>
-inline double anchorRow(double y, const ViewSnapshot &view)
-{
-    return (view.height + (view.yOffset - (ScaleOne ? y * view.power : (y * view.power) * view.scale))) + (-1.0);
-}
 
 // The view state and the raster in one: maps world points to pixel blocks and
 // writes them straight into an ARGB32 image.

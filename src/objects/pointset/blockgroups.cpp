@@ -32,10 +32,10 @@ BlockGroups::Span BlockGroups::spanOf(const PointBox &bounds, const ViewSnapshot
     if (!(bounds.left <= bounds.right && bounds.bottom <= bounds.top))
         return None;
     Span span;
-    span.left = std::floor(columnProduct(bounds.left, view));
-    span.above = std::floor(rowProduct(bounds.top, view)) + 1.0;
-    span.width = std::trunc(columnProduct(bounds.right, view) - span.left) + 1.0;
-    span.height = std::trunc(span.above - rowProduct(bounds.bottom, view)) + 1.0;
+    span.originU = std::floor(scaledCoordinate(double(bounds.left), view));
+    span.originV = std::floor(scaledCoordinate(double(bounds.top), view)) + 1.0;
+    span.width = std::trunc(scaledCoordinate(double(bounds.right), view) - span.originU) + 1.0;
+    span.height = std::trunc(span.originV - scaledCoordinate(double(bounds.bottom), view)) + 1.0;
     // Products beyond double (a resolution past its range) span no grid.
     return span.width >= 1.0 && span.height >= 1.0 ? span : None;
 }
@@ -69,8 +69,8 @@ void BlockGroups::gather(const DataPoint *points, std::size_t count, const Point
     // ranges of the columns.
     if (!(span.width * span.height <= double(mostCells) && span.width + span.height <= double(mostCells) / 8.0))
         return;
-    left = span.left;
-    above = span.above;
+    originU = span.originU;
+    originV = span.originV;
     columns = std::size_t(span.width);
     rows = std::size_t(span.height);
     wordsPerRow = (columns + 63) / 64;

@@ -77,12 +77,12 @@ public:
     void draw(const ViewSnapshot &view, const PointBox &box, CellWord cellWord, PointsIn pointsIn);
 
 private:
-    // The grid over a box at a zoom: its origins, as left and above below,
+    // The grid over a box at a zoom: its origins, as originU and originV below,
     // and its columns and rows, infinite where there is none.
     struct Span
     {
-        double left;
-        double above;
+        double originU;
+        double originV;
         double width;
         double height;
     };
@@ -90,23 +90,21 @@ private:
     void gather(const DataPoint *points, std::size_t count, const PointBox &bounds, const ViewSnapshot &view,
                 int resolution, std::size_t mostCells, WorkControl *control);
 
-    // The products whose distances from the grid's edges, truncated, number
-    // its columns and rows; they are those of the display's own mapping, in
-    // the same order.
-    static double columnProduct(float x, const ViewSnapshot &view) { return (double(x) * view.power) * view.scale; }
-    static double rowProduct(float y, const ViewSnapshot &view) { return (double(y) * view.power) * view.scale; }
-    // A point's grid column and row before truncation; both move
-    // monotonically with the coordinate, as rounding keeps the order.
-    double gridColumn(float x, const ViewSnapshot &view) const { return columnProduct(x, view) - left; }
-    double gridRow(float y, const ViewSnapshot &view) const { return above - rowProduct(y, view); }
+    // A point's grid column and row before truncation: the distances of its
+    // scaled coordinates, the display's own products in the same order,
+    // from the grid's edges. Both move monotonically with the coordinate, as
+    // rounding keeps the order.
+    double gridColumn(float x, const ViewSnapshot &view) const { return scaledCoordinate(double(x), view) - originU; }
+    double gridRow(float y, const ViewSnapshot &view) const { return originV - scaledCoordinate(double(y), view); }
 
     // A count of no set: groups for no zoom.
     static constexpr Zoom NoZoom = {0, 0, std::numeric_limits<std::size_t>::max()};
     Zoom gatheredFor = NoZoom;
-    // The floor of the least u, the first grid column's, and one above the
-    // floor of the greatest v, above the first row's.
-    double left = 0.0;
-    double above = 0.0;
+    // The grid's origins in u and v: the floor of the least u, the first
+    // grid column's, and one above the floor of the greatest v, above the
+    // first row's.
+    double originU = 0.0;
+    double originV = 0.0;
     std::size_t columns = 0;
     std::size_t rows = 0;
     std::size_t wordsPerRow = 0;
@@ -146,7 +144,7 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, CellWord c
     // floor part, and where rounding splits a column, it is not.) For the
     // columns in view the grid's origin is a whole number well inside
     // double, so the shift is exact.
-    const double shift = left - view.xOffset;
+    const double shift = originU - view.xOffset;
     const auto splits = [](double a, double b) { return !(std::trunc(a) == std::trunc(b)); };
     // (A word's first anchor may lie a word beyond the int range.)
     const auto anchorOf = [shift](std::size_t column) { return qint64(double(column) + shift); };
