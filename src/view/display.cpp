@@ -1,11 +1,10 @@
 #include "view/display.h"
 
-#include "base/bisection.h"
 #include "base/bitwords.h"
-#include "base/floatkey.h"
 #include "base/hugepages.h"
 #include "base/platform.h"
 #include "base/saturate.h"
+#include "view/visiblerange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,17 +20,6 @@ float floatPowerOfTen(double p)
 {
     return p > double(std::numeric_limits<float>::max()) ? std::numeric_limits<float>::infinity()
                                                           : float(p);
-}
-
-// One side of the view's bounds: the scaled pixel count divided by the scale
-// (toward zero), taken down to the world grid, with a margin of one.
-int bound(qint64 scaledPixels, int scale, double p, int margin)
-{
-    // The quotient is at most 2^32 in size and p at least 1 for the views
-    // the keys reach, so the margin is added in 64 bits and clamped once.
-    const qint64 quotient = scaledPixels / scale;
-    const double world = std::trunc(double(quotient) / p);
-    return clampToInt(qint64(qBound(-9e18, world, 9e18)) + margin);
 }
 
 // A width x height ARGB32 raster, on huge pages where it takes one or more:
@@ -189,96 +177,10 @@ void Display::blendPixelWord(QRgb *pixels, quint64 bits, QRgb colour)
     }
 }
 
-namespace {
-
-// The anchor row or column truncated, with values beyond the int range
-// saturated one past its ends, so that the result moves monotonically with
-// the coordinate.
-qint64 saturated(double anchor)
-{
-    if (std::isnan(anchor)) // 0 * infinity: a power of ten beyond double, where nothing is drawn
-        return qint64(INT_MAX) + 1;
-    return qBound(qint64(INT_MIN) - 1, qint64(std::trunc(std::max(std::min(anchor, 4e9), -4e9))), qint64(INT_MAX) + 1);
-}
-
-qint64 anchorRowSaturated(double y, const ViewSnapshot &view)
-{
-    return saturated(anchorRow(y, view));
-}
-
-qint64 anchorColumnSaturated(double x, const ViewSnapshot &view)
-{
-    return saturated(anchorColumn(x, view));
-}
-
-// The key of the lowest float the predicate holds for, or the key one past
-// the highest float when there is none; the predicate must hold from some
-// float on.
-template <typename Predicate>
-qint64 firstFloatKeyWhere(Predicate predicate)
-{
-    return firstWhere(LowestFloatKey, qint64(HighestFloatKey) + 1,
-                      [&](qint64 key) { return predicate(floatOfKey(quint32(key))); });
-}
-
-// The lowest float the predicate holds for, and the highest it does not; a
-// NaN where there is none.
-template <typename Predicate>
-float lowestFloatWhere(Predicate predicate)
-{
-    return floatOfKey(quint32(firstFloatKeyWhere(predicate)));
-}
-
-template <typename Predicate>
-float highestFloatBefore(Predicate predicate)
-{
-    return floatOfKey(quint32(firstFloatKeyWhere(predicate) - 1));
-}
-
-} // namespace
-
 const Display::ViewDerived &Display::deriveView() const
 {
-    const ViewKey key = viewKey();
     const ViewSnapshot view = snapshot();
-    const double p = view.power;
-    // The anchor row falls as y grows, so the visible y form one interval.
-    // Its ends are found by bisection over all of qint64: the lowest y whose
-    // anchor lies at or above the bottom row, and the lowest y whose block
-    // ends above row 1.
-    const auto firstWhereRow = [&](auto predicate) {
-        return firstWhere(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                          [&](qint64 y) { return predicate(anchorRowSaturated(double(float(y)), view)); });
-    };
-    const qint64 low = firstWhereRow([&](qint64 row) { return row <= height - 1; });
-    const qint64 pastHigh = firstWhereRow([&](qint64 row) { return row + scale - 1 < 1; });
-    // A block is drawn where it reaches columns 1 .. width - 1 and rows
-    // 1 .. height - 1: its anchor lies in 2 - scale .. width - 1 and
-    // 2 - scale .. height - 1. The anchor column rises with x and the anchor
-    // row falls with y, so the visible floats of each form one interval.
-    float lowestX = 1.0f;
-    float highestX = 0.0f;
-    float lowestY = 1.0f;
-    float highestY = 0.0f;
-    if (width > 1 && height > 1) {
-        const qint64 firstAnchor = 2 - qint64(scale);
-        lowestX = lowestFloatWhere([&](float x) { return anchorColumnSaturated(x, view) >= firstAnchor; });
-        highestX = highestFloatBefore([&](float x) { return anchorColumnSaturated(x, view) > width - 1; });
-        lowestY = lowestFloatWhere([&](float y) { return anchorRowSaturated(y, view) <= height - 1; });
-        highestY = highestFloatBefore([&](float y) { return anchorRowSaturated(y, view) < firstAnchor; });
-    }
-    cache = {key,
-             bound(qint64(height) + yOffset - 1, scale, p, 1),
-             bound(yOffset, scale, p, -1),
-             bound(xOffset, scale, p, -1),
-             bound(qint64(width) + xOffset - 1, scale, p, 1),
-             low < pastHigh,
-             low,
-             pastHigh - 1,
-             lowestX,
-             highestX,
-             lowestY,
-             highestY};
+    cache = {viewKey(), screenBounds(view), visibleWholeYs(view), visibleXs(view), visibleYs(view)};
     return cache;
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/bitwords.h"
 #include "view/viewmapping.h"
+#include "view/visiblerange.h"
 
 #include <QImage>
 
@@ -187,24 +188,17 @@ private:
     struct ViewDerived
     {
         ViewKey view;
-        int top;
-        int bottom;
-        int left;
-        int right;
-        bool anyRow;
-        qint64 lowest;
-        qint64 highest;
-        float lowestX;
-        float highestX;
-        float lowestY;
-        float highestY;
+        ScreenBounds bounds;
+        ValueRange<qint64> wholeYs;
+        ValueRange<float> xs;
+        ValueRange<float> ys;
     };
     ViewKey viewKey() const { return {resolution, scale, xOffset, yOffset, width, height}; }
     const ViewDerived &derived() const;
     // Computes the derived values of the current view into the cache.
     const ViewDerived &deriveView() const;
     // A width of -1 matches no view.
-    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, 0, 0, 0, 0, false, 0, 0, 0, 0, 0, 0};
+    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, {0, 0, 0, 0}, {1, 0}, {1.0f, 0.0f}, {1.0f, 0.0f}};
 };
 
 class Display::Pass
@@ -359,35 +353,35 @@ inline const Display::ViewDerived &Display::derived() const
 
 inline void Display::getScreenBounds(int *top, int *bottom, int *left, int *right) const
 {
-    const ViewDerived &view = derived();
-    *top = view.top;
-    *bottom = view.bottom;
-    *left = view.left;
-    *right = view.right;
+    const ScreenBounds &bounds = derived().bounds;
+    *top = bounds.top;
+    *bottom = bounds.bottom;
+    *left = bounds.left;
+    *right = bounds.right;
 }
 
 inline bool Display::visibleYRange(qint64 *lowest, qint64 *highest) const
 {
-    const ViewDerived &view = derived();
-    *lowest = view.lowest;
-    *highest = view.highest;
-    return view.anyRow;
+    const ValueRange<qint64> &ys = derived().wholeYs;
+    *lowest = ys.lowest;
+    *highest = ys.highest;
+    return ys.any();
 }
 
 inline bool Display::visibleXRange(float *lowest, float *highest) const
 {
-    const ViewDerived &view = derived();
-    *lowest = view.lowestX;
-    *highest = view.highestX;
-    return view.lowestX <= view.highestX;
+    const ValueRange<float> &xs = derived().xs;
+    *lowest = xs.lowest;
+    *highest = xs.highest;
+    return xs.any();
 }
 
 inline bool Display::visibleYRange(float *lowest, float *highest) const
 {
-    const ViewDerived &view = derived();
-    *lowest = view.lowestY;
-    *highest = view.highestY;
-    return view.lowestY <= view.highestY;
+    const ValueRange<float> &ys = derived().ys;
+    *lowest = ys.lowest;
+    *highest = ys.highest;
+    return ys.any();
 }
 
 inline void Display::plot(float x, float y, QRgb colour)
