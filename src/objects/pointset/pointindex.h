@@ -145,11 +145,51 @@ private:
     };
 
     void buildIndex(const DataPoint *points, std::size_t count, WorkControl *control);
+
+    // The steps of a build. Each pass over the points runs over every
+    // part's share of them, and is false when the control stopped it.
+    using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
+    // Sets of cells, a bit a cell.
+    using CellBits = std::vector<quint64>;
+    // Where a point goes in a grid: its cell, and its offsets from the
+    // bases of the cell's column and row.
+    struct Place
+    {
+        std::size_t cell;
+        Offsets offsets;
+    };
+    Place placeIn(const Grid &grid, const DataPoint &p) const;
+    // Calls visit(i, place, k) for each finite point i of [first, last),
+    // the k-th of its block of points, then done(found) after each block.
+    template <typename Visit, typename Done>
+    void inBlocks(const DataPoint *points, const Grid &grid, std::size_t first, std::size_t last, Visit visit,
+                  Done done) const;
+    // The bounding box of the finite points and their number.
+    static bool boundPoints(const DataPoint *points, std::size_t count, int parts, WorkControl *control,
+                            PointBox *box, std::size_t *finite);
+    // Counts each part's points cell by cell and marks, for each part, the
+    // cells that a point of it cannot be packed in.
+    bool countCells(const DataPoint *points, std::size_t count, int parts, const Grid &root, WorkControl *control,
+                    std::vector<Counts> *counts, std::vector<CellBits> *unpackable) const;
+    // Lays the cells out one after another, each part's run of a cell after
+    // the part before it, and turns the counts into each part's next free
+    // slot in each cell; marks the cells that keep positions.
+    void layOutCells(std::vector<Counts> *counts, CellBits *keepPositions);
+    // Stores each part's points, or their positions, in its slots.
+    bool placePoints(const DataPoint *points, std::size_t count, int parts, const Grid &root, WorkControl *control,
+                     std::vector<Counts> *slots, const CellBits &keepPositions);
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     // Gives the grid the bases of its columns and rows.
     void addBases(Grid *grid);
     // Stops, with cells left unsorted, once the control asks it to.
     void refine(const DataPoint *points, std::size_t cell, const WorkControl *control);
+    // Sorts the positions of a cell into the cells of its new grid, in
+    // place; the end of each new cell in the order.
+    std::vector<quint32> sortIntoCells(const DataPoint *points, const Cell &cell, const Grid &grid);
+    // Adds the cells of a new grid whose positions begin at begin, packing
+    // each cell whose points fit, and notes the crowded ones as pending.
+    void addInnerCells(const DataPoint *points, quint32 begin, const Grid &grid, const std::vector<quint32> &ends,
+                       std::vector<std::size_t> *pending);
     // Packs the points of a cell of positions in place, if every one fits
     // the bases; whether it did.
     bool pack(const DataPoint *points, const Cell &cell, quint32 cellXBase, quint32 cellYBase);
