@@ -15,11 +15,7 @@ constexpr float Infinity = std::numeric_limits<float>::infinity();
 void BlockGroups::clear()
 {
     gatheredFor = NoZoom;
-    std::vector<quint64>().swap(occupied);
-    std::vector<float>().swap(columnLeast);
-    std::vector<float>().swap(columnGreatest);
-    std::vector<float>().swap(rowLeast);
-    std::vector<float>().swap(rowGreatest);
+    grid = CellGrid();
     std::vector<quint64>().swap(wholeColumns);
     columns = 0;
     rows = 0;
@@ -80,30 +76,16 @@ void BlockGroups::gather(const DataPoint *points, std::size_t count, const Point
     // for the gathering, so even a set of a few hundred thousand points is
     // split.
     const int parts = partsFor(count, std::size_t(1) << 17);
-    struct Part
-    {
-        std::vector<quint64> occupied;
-        std::vector<float> columnLeast;
-        std::vector<float> columnGreatest;
-        std::vector<float> rowLeast;
-        std::vector<float> rowGreatest;
-    };
-    const auto partCount = std::size_t(parts);
-    std::vector<Part> shares(partCount);
+    std::vector<CellGrid> shares(static_cast<std::size_t>(parts));
     // The grids are made here rather than on the threads: memory a new
     // thread allocates comes fresh from an arena of its own, and made that
     // thread's share of the gathering a quarter slower.
-    for (Part &share : shares) {
-        share.occupied.assign(rows * wordsPerRow, 0);
-        share.columnLeast.assign(columns, Infinity);
-        share.columnGreatest.assign(columns, -Infinity);
-        share.rowLeast.assign(rows, Infinity);
-        share.rowGreatest.assign(rows, -Infinity);
-    }
+    for (CellGrid &share : shares)
+        share.allocate(columns, rows, wordsPerRow);
     const double lastColumn = double(columns);
     const double lastRow = double(rows);
     const bool gathered = runInSteps(count, parts, control, [&](int part, std::size_t first, std::size_t last) {
-        Part &share = shares[std::size_t(part)];
+        CellGrid &share = shares[std::size_t(part)];
         for (std::size_t i = first; i < last; ++i) {
             const DataPoint &p = points[i];
             const double columnAt = gridColumn(p.x, view);
@@ -111,36 +93,37 @@ void BlockGroups::gather(const DataPoint *points, std::size_t count, const Point
             // NaN and infinite coordinates fail these tests.
             if (!(columnAt >= 0.0 && columnAt < lastColumn && rowAt >= 0.0 && rowAt < lastRow))
                 continue;
-            const auto column = std::size_t(columnAt);
-            const auto row = std::size_t(rowAt);
-            setBit(share.occupied.data() + row * wordsPerRow, column);
-            share.columnLeast[column] = std::min(share.columnLeast[column], p.x);
-            share.columnGreatest[column] = std::max(share.columnGreatest[column], p.x);
-            share.rowLeast[row] = std::min(share.rowLeast[row], p.y);
-            share.rowGreatest[row] = std::max(share.rowGreatest[row], p.y);
+            share.add(std::size_t(columnAt), std::size_t(rowAt), p, wordsPerRow);
         }
     });
     if (!gathered) {
         clear();
         return;
     }
-    Part &first = shares.front();
-    for (std::size_t k = 1; k < shares.size(); ++k) {
-        const Part &share = shares[k];
-        for (std::size_t word = 0; word < first.occupied.size(); ++word)
-            first.occupied[word] |= share.occupied[word];
-        for (std::size_t column = 0; column < columns; ++column) {
-            first.columnLeast[column] = std::min(first.columnLeast[column], share.columnLeast[column]);
-            first.columnGreatest[column] = std::max(first.columnGreatest[column], share.columnGreatest[column]);
-        }
-        for (std::size_t row = 0; row < rows; ++row) {
-            first.rowLeast[row] = std::min(first.rowLeast[row], share.rowLeast[row]);
-            first.rowGreatest[row] = std::max(first.rowGreatest[row], share.rowGreatest[row]);
-        }
+    for (std::size_t k = 1; k < shares.size(); ++k)
+        shares.front().merge(shares[k]);
+    grid = std::move(shares.front());
+}
+
+void BlockGroups::CellGrid::allocate(std::size_t columns, std::size_t rows, std::size_t wordsPerRow)
+{
+    occupied.assign(rows * wordsPerRow, 0);
+    columnLeast.assign(columns, Infinity);
+    columnGreatest.assign(columns, -Infinity);
+    rowLeast.assign(rows, Infinity);
+    rowGreatest.assign(rows, -Infinity);
+}
+
+void BlockGroups::CellGrid::merge(const CellGrid &other)
+{
+    for (std::size_t word = 0; word < occupied.size(); ++word)
+        occupied[word] |= other.occupied[word];
+    for (std::size_t column = 0; column < columnLeast.size(); ++column) {
+        columnLeast[column] = std::min(columnLeast[column], other.columnLeast[column]);
+        columnGreatest[column] = std::max(columnGreatest[column], other.columnGreatest[column]);
     }
-    occupied = std::move(first.occupied);
-    columnLeast = std::move(first.columnLeast);
-    columnGreatest = std::move(first.columnGreatest);
-    rowLeast = std::move(first.rowLeast);
-    rowGreatest = std::move(first.rowGreatest);
+    for (std::size_t row = 0; row < rowLeast.size(); ++row) {
+        rowLeast[row] = std::min(rowLeast[row], other.rowLeast[row]);
+        rowGreatest[row] = std::max(rowGreatest[row], other.rowGreatest[row]);
+    }
 }

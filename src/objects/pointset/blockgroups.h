@@ -6,6 +6,7 @@
 #include "objects/datapoint.h"
 #include "view/display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -97,6 +98,27 @@ private:
     double gridColumn(float x, const ViewSnapshot &view) const { return scaledCoordinate(double(x), view) - originU; }
     double gridRow(float y, const ViewSnapshot &view) const { return originV - scaledCoordinate(double(y), view); }
 
+    // The steps of a draw: the grid columns in view that no point of the
+    // frame's splits, with pointsIn for the others, then the whole cells of
+    // each row that no point splits, a word of the grid at a time, with
+    // pointsIn for the rows that are split.
+    template <typename PointsIn>
+    void markWholeColumns(const ViewSnapshot &view, const PointBox &box, std::size_t firstColumn,
+                          std::size_t lastColumn, PointsIn &pointsIn);
+    template <typename CellWord, typename PointsIn>
+    void drawWholeCells(const ViewSnapshot &view, const PointBox &box, std::size_t firstColumn,
+                        std::size_t lastColumn, std::size_t firstRow, std::size_t lastRow, CellWord &cellWord,
+                        PointsIn &pointsIn) const;
+    // Whether two anchors, before truncation, fall in different blocks.
+    static bool splits(double a, double b);
+    // A grid column is drawn by runs where its points share one anchor
+    // column, the one it would have were the products truncated exactly:
+    // its own number plus the shift. (Near anchor 0, where truncation and
+    // floor part, and where rounding splits a column, it is not.) For the
+    // columns in view the grid's origin is a whole number well inside
+    // double, so the shift is exact.
+    double columnShift(const ViewSnapshot &view) const { return originU - view.xOffset; }
+
     // A count of no set: groups for no zoom.
     static constexpr Zoom NoZoom = {0, 0, std::numeric_limits<std::size_t>::max()};
     Zoom gatheredFor = NoZoom;
@@ -108,14 +130,33 @@ private:
     std::size_t columns = 0;
     std::size_t rows = 0;
     std::size_t wordsPerRow = 0;
-    // A bit for each cell that holds a point, row by row.
-    std::vector<quint64> occupied;
-    // The least and the greatest coordinate of the points of each grid
-    // column and row; the least above the greatest where there are none.
-    std::vector<float> columnLeast;
-    std::vector<float> columnGreatest;
-    std::vector<float> rowLeast;
-    std::vector<float> rowGreatest;
+    // The cells that hold a point, and the ranges of the points of each
+    // grid column and row.
+    struct CellGrid
+    {
+        // A bit for each cell that holds a point, row by row.
+        std::vector<quint64> occupied;
+        // The least and the greatest coordinate of the points of each grid
+        // column and row; the least above the greatest where there are none.
+        std::vector<float> columnLeast;
+        std::vector<float> columnGreatest;
+        std::vector<float> rowLeast;
+        std::vector<float> rowGreatest;
+
+        // A grid of the size with no point in it.
+        void allocate(std::size_t columns, std::size_t rows, std::size_t wordsPerRow);
+        void add(std::size_t column, std::size_t row, const DataPoint &p, std::size_t wordsPerRow)
+        {
+            setBit(occupied.data() + row * wordsPerRow, column);
+            columnLeast[column] = std::min(columnLeast[column], p.x);
+            columnGreatest[column] = std::max(columnGreatest[column], p.x);
+            rowLeast[row] = std::min(rowLeast[row], p.y);
+            rowGreatest[row] = std::max(rowGreatest[row], p.y);
+        }
+        // Adds the points of another grid of the same size.
+        void merge(const CellGrid &other);
+    };
+    CellGrid grid;
     // The grid columns in view that no frame splits, as bits, for one frame.
     std::vector<quint64> wholeColumns;
 };
@@ -137,21 +178,24 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, CellWord c
     const auto lastColumn = std::size_t(std::min(rightAt, double(columns - 1)));
     const auto firstRow = std::size_t(std::max(topAt, 0.0));
     const auto lastRow = std::size_t(std::min(bottomAt, double(rows - 1)));
+    markWholeColumns(view, box, firstColumn, lastColumn, pointsIn);
+    drawWholeCells(view, box, firstColumn, lastColumn, firstRow, lastRow, cellWord, pointsIn);
+}
 
-    // A grid column is drawn by runs where its points share one anchor
-    // column, the one it would have were the products truncated exactly:
-    // its own number plus the shift. (Near anchor 0, where truncation and
-    // floor part, and where rounding splits a column, it is not.) For the
-    // columns in view the grid's origin is a whole number well inside
-    // double, so the shift is exact.
-    const double shift = originU - view.xOffset;
-    const auto splits = [](double a, double b) { return !(std::trunc(a) == std::trunc(b)); };
-    // (A word's first anchor may lie a word beyond the int range.)
-    const auto anchorOf = [shift](std::size_t column) { return qint64(double(column) + shift); };
+inline bool BlockGroups::splits(double a, double b)
+{
+    return !(std::trunc(a) == std::trunc(b));
+}
+
+template <typename PointsIn>
+void BlockGroups::markWholeColumns(const ViewSnapshot &view, const PointBox &box, std::size_t firstColumn,
+                                   std::size_t lastColumn, PointsIn &pointsIn)
+{
+    const double shift = columnShift(view);
     wholeColumns.assign(wordsPerRow, 0);
     for (std::size_t column = firstColumn; column <= lastColumn; ++column) {
-        const float least = columnLeast[column];
-        const float greatest = columnGreatest[column];
+        const float least = grid.columnLeast[column];
+        const float greatest = grid.columnGreatest[column];
         if (!(least <= greatest))
             continue;
         const double anchor = std::trunc(anchorColumn(double(least), view));
@@ -160,12 +204,20 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, CellWord c
         else
             pointsIn(PointBox{least, greatest, box.bottom, box.top});
     }
-    // The whole cells of each row, a word of the grid at a time. The
-    // columns of a word are side by side, and so are their anchors; a word
-    // with a whole column in view lies within a word of the raster.
+}
+
+template <typename CellWord, typename PointsIn>
+void BlockGroups::drawWholeCells(const ViewSnapshot &view, const PointBox &box, std::size_t firstColumn,
+                                 std::size_t lastColumn, std::size_t firstRow, std::size_t lastRow,
+                                 CellWord &cellWord, PointsIn &pointsIn) const
+{
+    // The columns of a word are side by side, and so are their anchors; a
+    // word with a whole column in view lies within a word of the raster.
+    // (A word's first anchor may lie a word beyond the int range.)
+    const double shift = columnShift(view);
     for (std::size_t row = firstRow; row <= lastRow; ++row) {
-        const float least = rowLeast[row];
-        const float greatest = rowGreatest[row];
+        const float least = grid.rowLeast[row];
+        const float greatest = grid.rowGreatest[row];
         if (!(least <= greatest))
             continue;
         const double anchor = anchorRow(double(least), view);
@@ -174,10 +226,10 @@ void BlockGroups::draw(const ViewSnapshot &view, const PointBox &box, CellWord c
             pointsIn(PointBox{box.left, box.right, least, greatest});
             continue;
         }
-        const quint64 *cells = occupied.data() + row * wordsPerRow;
+        const quint64 *cells = grid.occupied.data() + row * wordsPerRow;
         for (std::size_t word = firstColumn / 64; word <= lastColumn / 64; ++word) {
             if (const quint64 bits = cells[word] & wholeColumns[word])
-                cellWord(top, anchorOf(word * 64), bits);
+                cellWord(top, qint64(double(word * 64) + shift), bits);
         }
     }
 }
