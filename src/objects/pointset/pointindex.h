@@ -199,6 +199,16 @@ private:
     template <typename Visit>
     void visitGrid(const DataPoint *points, const Grid &grid, const PointBox &box, bool whole, Batches &batches,
                    Visit &visit) const;
+    // Visits the packed points of a cell, all of them (inside the box) or
+    // those in the box.
+    template <typename Visit>
+    void visitPacked(const Cell &cell, quint32 cellXBase, quint32 cellYBase, const PointBox &box, bool inside,
+                     Visit &visit) const;
+    // Adds the positions of a cell to a batch, visiting the batch's points,
+    // all of them or those in the box, each time it fills.
+    template <bool All, typename Visit>
+    void batchPositions(const DataPoint *points, const Cell &cell, const PointBox &box, quint32 *batch,
+                        std::size_t *count, Visit &visit) const;
     // Visits the points at the positions, all of them or those in the box.
     template <bool All, typename Visit>
     static void visitBatch(const DataPoint *points, const quint32 *positions, std::size_t count,
@@ -249,31 +259,39 @@ void PointIndex::visitGrid(const DataPoint *points, const Grid &grid, const Poin
                 visitGrid(points, grids[std::size_t(c.grid)], box, inside, batches, visit);
                 continue;
             }
-            if (c.grid == Packed) {
-                const quint32 cellXBase = xBase(grid, column);
-                const quint32 cellYBase = yBase(grid, row);
-                for (quint32 k = c.begin; k != c.end; ++k) {
-                    const DataPoint p = unpacked(order[k], cellXBase, cellYBase);
-                    if (inside || box.contains(p))
-                        visit(p);
-                }
-                continue;
-            }
-            quint32 *const batch = inside ? batches.inside : batches.tested;
-            std::size_t &count = inside ? batches.insideCount : batches.testedCount;
-            for (quint32 k = c.begin; k != c.end;) {
-                const std::size_t n = std::min<std::size_t>(c.end - k, BatchSize - count);
-                std::copy(order.data() + k, order.data() + k + n, batch + count);
-                k += quint32(n);
-                count += n;
-                if (count == BatchSize) {
-                    if (inside)
-                        visitBatch<true>(points, batch, count, box, visit);
-                    else
-                        visitBatch<false>(points, batch, count, box, visit);
-                    count = 0;
-                }
-            }
+            if (c.grid == Packed)
+                visitPacked(c, xBase(grid, column), yBase(grid, row), box, inside, visit);
+            else if (inside)
+                batchPositions<true>(points, c, box, batches.inside, &batches.insideCount, visit);
+            else
+                batchPositions<false>(points, c, box, batches.tested, &batches.testedCount, visit);
+        }
+    }
+}
+
+template <typename Visit>
+void PointIndex::visitPacked(const Cell &cell, quint32 cellXBase, quint32 cellYBase, const PointBox &box,
+                             bool inside, Visit &visit) const
+{
+    for (quint32 k = cell.begin; k != cell.end; ++k) {
+        const DataPoint p = unpacked(order[k], cellXBase, cellYBase);
+        if (inside || box.contains(p))
+            visit(p);
+    }
+}
+
+template <bool All, typename Visit>
+void PointIndex::batchPositions(const DataPoint *points, const Cell &cell, const PointBox &box, quint32 *batch,
+                                std::size_t *count, Visit &visit) const
+{
+    for (quint32 k = cell.begin; k != cell.end;) {
+        const std::size_t n = std::min<std::size_t>(cell.end - k, BatchSize - *count);
+        std::copy(order.data() + k, order.data() + k + n, batch + *count);
+        k += quint32(n);
+        *count += n;
+        if (*count == BatchSize) {
+            visitBatch<All>(points, batch, *count, box, visit);
+            *count = 0;
         }
     }
 }
