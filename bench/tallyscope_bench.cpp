@@ -4,6 +4,7 @@
 
 #include "base/hugepages.h"
 #include "base/parallel.h"
+#include "base/pointtext.h"
 #include "console/consolewindow.h"
 #include "objects/csv/csvreader.h"
 #include "objects/factormap.h"

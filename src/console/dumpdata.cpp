@@ -1,5 +1,6 @@
 #include "console/dumpdata.h"
 
+#include "base/pointtext.h"
 #include "console/consolewindow.h"
 #include "objects/pointdata.h"
 #include "view/display.h"

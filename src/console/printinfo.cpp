@@ -1,5 +1,6 @@
 #include "console/printinfo.h"
 
+#include "base/pointtext.h"
 #include "console/consolewindow.h"
 #include "view/display.h"
 

@@ -58,8 +58,7 @@ void Display::allocate(int width, int height)
     // The new pixels may well sit where the old ones were; a pass that resizes
     // its display plots the rest of it with the checks.
     pixels = nullptr;
-    passTarget = nullptr;
-    held.any = false;
+    pass = nullptr;
     // A raster too large to allocate comes back null; treat it as an empty one
     // so that plotting never writes through a missing scan line. (A raster
     // with no pixels is null too, and keeps the size it was given.)
@@ -78,14 +77,14 @@ Display::Pass::Pass(Display *display)
     // The image code that ran before may have left the vector registers
     // slow for the plotting.
     clearUpperVectorHalves();
-    display->passTarget = &target;
+    display->pass = this;
 }
 
 Display::Pass::~Pass()
 {
-    if (display->passTarget == &target) {
-        display->writeHeldBlock();
-        display->passTarget = nullptr;
+    if (display->pass == this) {
+        writeHeldBlock();
+        display->pass = nullptr;
     }
 }
 
@@ -95,14 +94,14 @@ void Display::fill(int colour)
     image->fill(uint(colour));
 }
 
-void Display::holdAnotherBlock(double column, double row, QRgb colour)
+void Display::Pass::holdAnotherBlock(double column, double row, QRgb colour)
 {
     int left;
     int top;
     if (!truncateToInt(column, &left) || !truncateToInt(row, &top))
         return;
     // A block that misses the raster writes nothing, wherever it comes.
-    const ViewSnapshot &view = passTarget->view;
+    const ViewSnapshot &view = target.view;
     if (double(left) + view.scale <= 1.0 || left >= view.width || double(top) + view.scale <= 1.0 || top >= view.height)
         return;
     // (A block of the run's colour that extends it was taken inline.) A
@@ -115,11 +114,17 @@ void Display::holdAnotherBlock(double column, double row, QRgb colour)
     held = {true, left, left, top, colour};
 }
 
+void Display::Pass::writeHeldBlock()
+{
+    if (held.any)
+        fillRun(target, held.first, held.last, held.top, held.colour);
+    held.any = false;
+}
+
 void Display::writeHeldBlock()
 {
-    if (held.any && passTarget)
-        fillRun(*passTarget, held.first, held.last, held.top, held.colour);
-    held.any = false;
+    if (pass)
+        pass->writeHeldBlock();
 }
 
 void Display::plotBlock(const Target &target, double column, double row, QRgb colour)
@@ -206,10 +211,4 @@ float Display::getScreenCenterX() const
 float Display::getScreenCenterY() const
 {
     return worldY((height - 1) / 2);
-}
-
-QString pointText(float x, float y)
-{
-    return QString::number(double(x), 'g', 6) + QLatin1Char(',') + QString::number(double(y), 'g', 6)
-         + QLatin1Char('\n');
 }

@@ -131,29 +131,14 @@ private:
     void plot(float x, float y, QRgb colour);
     // The target outside a pass: the view and the pixels as they are now.
     Target directTarget();
-    // Holds the block back in a pass: adds it to the run held, or writes the
-    // run unless the new block covers it, and holds the block. The common
-    // case, a block that extends the run, is decided inline.
-    void holdBlock(double column, double row, QRgb colour);
-    void holdAnotherBlock(double column, double row, QRgb colour);
+    // Writes the run the pass under way holds back, if any.
     void writeHeldBlock();
     // The raster's first scan line, detached from any copy of the image.
     uchar *writablePixels();
     void allocate(int width, int height);
 
-    // The target of the pass under way, which it took when it began, or null.
-    const Target *passTarget = nullptr;
-    // The run of blocks the pass holds back: their anchors, in row top from
-    // column first to column last.
-    struct HeldRun
-    {
-        bool any;
-        int first;
-        int last;
-        int top;
-        QRgb colour;
-    };
-    HeldRun held = {false, 0, 0, 0, 0};
+    // The pass under way, or null.
+    Pass *pass = nullptr;
     // The raster's pixels, as last taken from the image outside a pass;
     // writablePixels() takes them again when the image has been replaced or
     // shared since.
@@ -210,13 +195,29 @@ public:
     Pass &operator=(const Pass &) = delete;
 
 private:
-    Display *display;
-    Target target;
-};
+    friend class Display;
+    // Holds the block back: adds it to the run held, or writes the run
+    // unless the new block covers it, and holds the block. The common case,
+    // a block that extends the run, is decided inline.
+    void holdBlock(double column, double row, QRgb colour);
+    void holdAnotherBlock(double column, double row, QRgb colour);
+    void writeHeldBlock();
 
-// A world point as the console reports it: "x,y\n", each coordinate widened
-// to double and written in 'g' format with six significant digits.
-QString pointText(float x, float y);
+    Display *display;
+    // The view and the pixels, taken when the pass began.
+    Target target;
+    // The run of blocks held back: their anchors, in row top from column
+    // first to column last.
+    struct HeldRun
+    {
+        bool any;
+        int first;
+        int last;
+        int top;
+        QRgb colour;
+    };
+    HeldRun held = {false, 0, 0, 0, 0};
+};
 
 // ---- Inline definitions: plotting runs a thousand times a pass ----
 
@@ -245,20 +246,21 @@ inline void Display::setPoints(Points points, int r, int g, int b)
 template <typename Points>
 inline void Display::plotEach(Points &points, QRgb colour)
 {
-    if (!passTarget) {
+    if (!pass) {
         points([this, colour](float x, float y) { plot(x, y, colour); });
         return;
     }
-    const Target target = *passTarget;
+    Pass *const under = pass;
+    const Target target = under->target;
     if (target.onePixel) {
         points([target, colour](float x, float y) { plotPixel(target, double(x), double(y), colour); });
     } else {
-        points([this, target, colour](float x, float y) {
-            holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
+        points([under, target, colour](float x, float y) {
+            under->holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
         });
     }
     // The copy is only right while the pass's target stays as it was.
-    Q_ASSERT(passTarget && passTarget->pixels == target.pixels);
+    Q_ASSERT(pass == under && pass->target.pixels == target.pixels);
 }
 
 template <typename Words>
@@ -266,7 +268,7 @@ inline void Display::setBlockWords(Words words)
 {
     // What is held back was plotted before the words.
     writeHeldBlock();
-    const Target target = passTarget ? *passTarget : directTarget();
+    const Target target = pass ? pass->target : directTarget();
     constexpr QRgb White = 0xFFFFFFFFu;
     if (target.onePixel) {
         // Only columns 1 .. width - 1 of rows 1 .. height - 1 are written.
@@ -386,12 +388,12 @@ inline bool Display::visibleYRange(float *lowest, float *highest) const
 
 inline void Display::plot(float x, float y, QRgb colour)
 {
-    if (passTarget) {
-        const Target &target = *passTarget;
+    if (pass) {
+        const Target &target = pass->target;
         if (target.onePixel)
             plot(target, double(x), double(y), colour);
         else
-            holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
+            pass->holdBlock(anchorColumn(double(x), target.view), anchorRow(double(y), target.view), colour);
         return;
     }
     plot(directTarget(), double(x), double(y), colour);
@@ -404,7 +406,7 @@ inline Display::Target Display::directTarget()
     return {snapshot(), scale == 1, line, stride};
 }
 
-inline void Display::holdBlock(double column, double row, QRgb colour)
+inline void Display::Pass::holdBlock(double column, double row, QRgb colour)
 {
     // A block of the run's colour within the run or one past its end adds
     // no pixel the run does not cover, once the run takes it in: an anchor

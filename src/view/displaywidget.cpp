@@ -1,5 +1,6 @@
 #include "view/displaywidget.h"
 
+#include "base/pointtext.h"
 #include "base/saturate.h"
 #include "console/consolewindow.h"
 #include "objects/displayobject.h"
