@@ -108,10 +108,11 @@ void MainWindow::actionDisplayObjectsData()
     bool going = false;
     bool enoughMemory = true;
     try {
-        going = CsvReader::read(&file, &data->points, [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+        const auto tell = [&progress](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
             return pass == CsvReader::Pass::Counting ? progress.counting(bytesDone, bytesTotal)
                                                      : progress.reading(bytesDone, bytesTotal);
-        });
+        };
+        going = CsvReader::read(&file, &data->points, tell);
         if (going)
             going = prepare(data.get(), &progress);
     } catch (const std::bad_alloc &) {

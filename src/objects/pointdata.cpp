@@ -96,7 +96,8 @@ void PointData::gather(const ViewSnapshot &view, int resolution, bool forFrame, 
 void PointData::render(Display *display)
 {
     PointBox visible;
-    if (!display->visibleXRange(&visible.left, &visible.right) || !display->visibleYRange(&visible.bottom, &visible.top))
+    if (!display->visibleXRange(&visible.left, &visible.right)
+        || !display->visibleYRange(&visible.bottom, &visible.top))
         return;
     refreshIndex();
     const DataPoint *const data = points.data();
@@ -111,7 +112,8 @@ void PointData::render(Display *display)
     splitBoxes.clear();
     if (groups.any()) {
         display->setBlockWords([&](auto word) {
-            groups.draw(view, visible, word, [&](const PointBox &box) { splitBoxes.push_back(intersection(box, visible)); });
+            groups.draw(view, visible, word,
+                        [&](const PointBox &box) { splitBoxes.push_back(intersection(box, visible)); });
         });
     } else if (indexed > 0) {
         splitBoxes.push_back(visible);
