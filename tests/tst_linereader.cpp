@@ -1,6 +1,6 @@
-// The line reader on its own: lines, fields and the pieces of fractions, and
+// The line reader on its own: lines, fields and the terms of fractions, and
 // UTF-8 decoded as a text stream decodes it, with the text handed over
-// whole, cut in two at every place, and in pieces of a few bytes, as UTF-8
+// whole, cut in two at every place, and in runs of a few bytes, as UTF-8
 // bytes and as UTF-16 characters.
 
 #include "objects/csv/linereader.h"
@@ -16,10 +16,10 @@
 
 namespace {
 
-// The points of the text handed to a fresh line reader in pieces that start
+// The points of the text handed to a fresh line reader in runs that start
 // at the given places (after 0, which always starts one).
 template <typename Unit>
-Points readPieces(const Unit *text, int size, const std::vector<int> &cuts)
+Points readRuns(const Unit *text, int size, const std::vector<int> &cuts)
 {
     Points points;
     LineReader lines(&points);
@@ -34,21 +34,21 @@ Points readPieces(const Unit *text, int size, const std::vector<int> &cuts)
 }
 
 // Every way of handing the text over: whole, cut in two at each place, and
-// in pieces of one, two and three units. Empty when all give the expected points.
+// in runs of one, two and three units. Empty when all give the expected points.
 template <typename Unit>
 QString differenceAnyCut(const Unit *text, int size, const Points &expected, const char *units)
 {
     const QString name = QLatin1String(units);
-    QString difference = pointsMismatch(readPieces(text, size, {}), expected, QStringLiteral("whole %1").arg(name));
+    QString difference = pointsMismatch(readRuns(text, size, {}), expected, QStringLiteral("whole %1").arg(name));
     for (int cut = 0; difference.isEmpty() && cut <= size; ++cut)
-        difference = pointsMismatch(readPieces(text, size, {cut}), expected,
+        difference = pointsMismatch(readRuns(text, size, {cut}), expected,
                                     QStringLiteral("%1 cut at %2").arg(name).arg(cut));
-    for (int piece = 1; difference.isEmpty() && piece <= 3; ++piece) {
+    for (int length = 1; difference.isEmpty() && length <= 3; ++length) {
         std::vector<int> cuts;
-        for (int cut = piece; cut < size; cut += piece)
+        for (int cut = length; cut < size; cut += length)
             cuts.push_back(cut);
-        difference = pointsMismatch(readPieces(text, size, cuts), expected,
-                                    QStringLiteral("%1 in pieces of %2").arg(name).arg(piece));
+        difference = pointsMismatch(readRuns(text, size, cuts), expected,
+                                    QStringLiteral("%1 in runs of %2").arg(name).arg(length));
     }
     return difference;
 }
@@ -97,7 +97,7 @@ void TestLineReader::lines_data()
     QTest::newRow("empty x field") << QStringLiteral(",4") << Points{{0, 4}};
     QTest::newRow("text counts as zero") << QStringLiteral("a,b") << Points{{0, 0}};
     QTest::newRow("fractions") << QStringLiteral("1/2,3/4") << Points{{0.5f, 0.75f}};
-    QTest::newRow("middle piece of a fraction ignored") << QStringLiteral("1/2/4,1") << Points{{0.25f, 1}};
+    QTest::newRow("middle term of a fraction ignored") << QStringLiteral("1/2/4,1") << Points{{0.25f, 1}};
     QTest::newRow("empty numerator counts as zero") << QStringLiteral("/2,1") << Points{{0, 1}};
     QTest::newRow("empty denominator divides by zero") << QStringLiteral("1/,1") << Points{{Inf, 1}};
     QTest::newRow("zero denominator gives infinity") << QStringLiteral("1/0,1") << Points{{Inf, 1}};

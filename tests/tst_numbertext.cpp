@@ -180,7 +180,7 @@ void TestNumberText::reduction_data()
 namespace {
 
 // The units fed to the number text in runs of the given length, as the line
-// reader hands on the pieces of a field. No character of these texts ends a
+// reader hands on the text of a field. No character of these texts ends a
 // run early, so a run stops short only where the text breaks: false when one
 // does otherwise.
 template <typename Unit>

@@ -83,10 +83,10 @@ void LineReader::addText(const Unit *p, const Unit *end)
             ++p;
             continue;
         }
-        NumberText &text = pieces[current];
+        NumberText &text = terms[current];
         if (!text.isBroken())
             p = text.add(p, end);
-        // Nothing more of a broken piece counts, not even its UTF-8.
+        // Nothing more of a broken term counts, not even its UTF-8.
         if (text.isBroken()) {
             while (p != end && !isSeparator(code(*p)))
                 ++p;
@@ -115,14 +115,14 @@ void LineReader::startField()
 {
     fraction = false;
     current = 0;
-    pieces[0].clear();
+    terms[0].clear();
 }
 
 float LineReader::fieldValue() const
 {
-    // A fraction divides its first piece by its last; a zero denominator
+    // A fraction divides its first term by its last; a zero denominator
     // gives infinity, or NaN for 0/0.
-    return fraction ? pieces[0].value() / pieces[1].value() : pieces[0].value();
+    return fraction ? terms[0].value() / terms[1].value() : terms[0].value();
 }
 
 void LineReader::endField()
@@ -147,10 +147,10 @@ void LineReader::endLine()
 
 void LineReader::slash()
 {
-    // The pieces between the first and the last do not count.
+    // The terms between the first and the last do not count.
     fraction = true;
     current = 1;
-    pieces[1].clear();
+    terms[1].clear();
 }
 
 // UTF-8 bytes of 0x80 and above, as a text stream decodes them. Only a few
@@ -162,7 +162,7 @@ void LineReader::slash()
 // nothing, like the shorter ones.
 void LineReader::addUtf8(const char *p, const char *end)
 {
-    NumberText &text = pieces[current];
+    NumberText &text = terms[current];
     for (; p != end && !text.isBroken(); ++p) {
         const uchar byte = uchar(*p);
         if (sequenceLeft == 0) {
@@ -199,6 +199,6 @@ void LineReader::addUtf8(const char *p, const char *end)
 // a replacement character.
 void LineReader::cutSequence()
 {
-    pieces[current].add(ForeignCharacter);
+    terms[current].add(ForeignCharacter);
     sequenceLeft = 0;
 }

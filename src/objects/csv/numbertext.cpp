@@ -1,5 +1,7 @@
 #include "objects/csv/numbertext.h"
 
+#include "objects/csv/asciidecimal.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -30,79 +32,6 @@ float narrowToFloat(double d)
     return float(d);
 }
 
-// The decimal number [begin, end) (optional sign, digits with an optional
-// point, optional exponent, nothing else) as a correctly rounded double; false
-// when the text has another form or lies beyond the double range, which the
-// caller leaves to QString.
-bool parseDecimal(const char *begin, const char *end, double *result)
-{
-    const char *p = begin;
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
-    const char *number = p;
-
-    // Up to 19 significant digits fit a 64-bit mantissa.
-    quint64 mantissa = 0;
-    int digits = 0;
-    int scale = 0;
-    bool exact = true;
-    const auto takeDigits = [&](bool fraction) {
-        const char *start = p;
-        for (; p != end && isAsciiDigit(*p); ++p) {
-            if (mantissa == 0 && *p == '0') {
-                scale -= fraction;
-                continue;
-            }
-            if (digits < 19) {
-                mantissa = mantissa * 10 + quint64(*p - '0');
-                ++digits;
-                scale -= fraction;
-            } else {
-                exact = false;
-            }
-        }
-        return p - start;
-    };
-    auto count = takeDigits(false);
-    if (p != end && *p == '.') {
-        ++p;
-        count += takeDigits(true);
-    }
-    if (count == 0)
-        return false;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool negativeExponent = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+'))
-            ++p;
-        if (p == end || !isAsciiDigit(*p))
-            return false;
-        int exponent = 0;
-        for (; p != end && isAsciiDigit(*p); ++p) {
-            if (exponent < 100000)
-                exponent = exponent * 10 + (*p - '0');
-        }
-        scale += negativeExponent ? -exponent : exponent;
-    }
-    if (p != end)
-        return false;
-
-    // Exact mantissa and power of ten: one IEEE operation rounds correctly.
-    if (exact && mantissa < (quint64(1) << 53) && scale >= -LargestExactPowerOfTen && scale <= LargestExactPowerOfTen) {
-        const double m = double(mantissa);
-        const double value = scale < 0 ? m / PowersOfTen[-scale] : m * PowersOfTen[scale];
-        *result = negative ? -value : value;
-        return true;
-    }
-    const auto parsed = std::from_chars(number, end, *result);
-    if (parsed.ec != std::errc() || parsed.ptr != end)
-        return false;
-    if (negative)
-        *result = -*result;
-    return true;
-}
-
 } // namespace
 
 float NumberText::asciiToFloat(const char *begin, const char *end)
@@ -113,8 +42,10 @@ float NumberText::asciiToFloat(const char *begin, const char *end)
         ++first;
     while (last != first && isTrimmedSpace(last[-1]))
         --last;
+    // A plain decimal's correctly rounded double narrows to the float as
+    // QString::toFloat narrows it.
     double value;
-    if (first != last && parseDecimal(first, last, &value))
+    if (first != last && readAsciiDecimal(first, last, &value))
         return narrowToFloat(value);
     // Empty text, words, "inf" and "nan", and numbers beyond the double range.
     return QString::fromLatin1(begin, int(end - begin)).toFloat();

@@ -5,15 +5,17 @@
 // each character stands for in a number; a reduction that takes text of any
 // length, a character or a run at a time, and keeps under a kilobyte of it,
 // enough to decide the float (NumberText); and the conversion of short ASCII
-// text, which reads plain decimals itself, correctly rounded, and leaves
-// every other form to QString (NumberText::asciiToFloat). Whatever the text,
-// the float is the one that QString::toFloat gives for it, bit for bit.
+// text, which reads plain decimals itself through asciidecimal.h, correctly
+// rounded, and leaves every other form to QString (NumberText::asciiToFloat).
+// Whatever the text, the float is the one that QString::toFloat gives for
+// it, bit for bit.
+
+#include "objects/csv/asciidecimal.h"
 
 #include <QChar>
 #include <QtGlobal>
 
 #include <array>
-#include <iterator>
 
 // What a character stands for in the text of a number as QString::toFloat
 // reads it: white space (trimmed at either end), a character that makes the
@@ -36,49 +38,30 @@ constexpr char numberCharacter(char32_t c)
     return ForeignCharacter;
 }
 
-constexpr bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Ends a run of characters that NumberText takes at once: the separators of
 // the line reader (a line feed, a comma, a slash), and in UTF-8 text any byte
 // of 0x80 and above, which the line reader decodes first.
 constexpr char StopCharacter = '\x01';
 
-// numberCharacter of each byte, or StopCharacter. Like PowersOfTen below it
-// is a constant of each file that uses it, which position-independent code
-// then reaches directly rather than through the table of shared symbols.
-constexpr std::array<char, 256> PieceCharacters = [] {
+// numberCharacter of each byte, or StopCharacter. Like PowersOfTen (in
+// asciidecimal.h) it is a constant of each file that uses it, which
+// position-independent code then reaches directly rather than through the
+// table of shared symbols.
+constexpr std::array<char, 256> RunCharacters = [] {
     std::array<char, 256> table {};
     for (char32_t c = 0; c < 256; ++c)
         table[c] = c >= 0x80 || c == '\n' || c == ',' || c == '/' ? StopCharacter : numberCharacter(c);
     return table;
 }();
 
-inline char pieceCharacter(char c)
+inline char runCharacter(char c)
 {
-    return PieceCharacters[uchar(c)];
+    return RunCharacters[uchar(c)];
 }
 
-inline char pieceCharacter(QChar c)
+inline char runCharacter(QChar c)
 {
-    return c.unicode() < 0x80 ? PieceCharacters[c.unicode()] : numberCharacter(c.unicode());
-}
-
-// 10^0 to 10^22, every power of ten that a double holds exactly. A whole
-// number below 2^53 times or divided by one of them is rounded correctly by
-// that one operation: both fast decimal paths, the one in asciiToFloat and
-// the plain-field scan, read their numbers that way.
-constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int LargestExactPowerOfTen = 22;
-static_assert(std::size(PowersOfTen) == LargestExactPowerOfTen + 1);
-
-// 10^n as an integer, for n up to 18, where it converts exactly.
-inline quint64 integerPowerOfTen(int n)
-{
-    return quint64(qint64(PowersOfTen[n]));
+    return c.unicode() < 0x80 ? RunCharacters[c.unicode()] : numberCharacter(c.unicode());
 }
 
 // The text of one number, given a character at a time (as numberCharacter
@@ -132,18 +115,18 @@ public:
     void add(char c);
 
     // The characters from p up to the end of the run, or up to the one that
-    // breaks the text or that pieceCharacter makes StopCharacter; returns
+    // breaks the text or that runCharacter makes StopCharacter; returns
     // where it stopped.
     template <typename Unit>
     const Unit *add(const Unit *p, const Unit *end)
     {
         while (p != end) {
-            const char c = pieceCharacter(*p);
+            const char c = runCharacter(*p);
             if (c == StopCharacter)
                 break;
             ++p;
             if (c == BlankCharacter) {
-                while (p != end && pieceCharacter(*p) == BlankCharacter)
+                while (p != end && runCharacter(*p) == BlankCharacter)
                     ++p;
             }
             add(c);
@@ -152,8 +135,8 @@ public:
             // A run of digits past the kept ones only moves the point.
             if (digitCount == KeptDigits && !trailingBlank && (phase == Phase::Integer || phase == Phase::Fraction)) {
                 const Unit *run = p;
-                for (; p != end && isAsciiDigit(pieceCharacter(*p)); ++p)
-                    droppedNonZero = droppedNonZero || pieceCharacter(*p) != '0';
+                for (; p != end && isAsciiDigit(runCharacter(*p)); ++p)
+                    droppedNonZero = droppedNonZero || runCharacter(*p) != '0';
                 length += p - run;
                 if (phase == Phase::Integer)
                     scale += p - run;

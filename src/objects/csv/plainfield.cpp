@@ -1,6 +1,6 @@
 #include "objects/csv/plainfield.h"
 
-#include "objects/csv/numbertext.h"
+#include "objects/csv/asciidecimal.h"
 
 #include <QtAlgorithms>
 
