@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -816,15 +817,24 @@ void dumpFloor(benchmark::State &state)
     }
 }
 
-// Collects the mean time per iteration of every run, for the ratio table.
+// Collects the mean time per iteration of every run, for the ratio table,
+// the name of every benchmark reported and the error of each that failed.
 class Collector : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            seconds[nameWithoutIterations(run.benchmark_name())] = run.GetAdjustedRealTime() / 1e9 * multiplier(run.time_unit);
+        for (const Run &run : runs) {
+            const std::string name = nameWithoutIterations(run.run_name.str());
+            ran.insert(name);
+            // The last repetition's time, or the mean of them all where only
+            // the aggregates are reported.
+            if (run.error_occurred)
+                errors[name] = run.error_message;
+            else if (run.run_type == Run::RT_Iteration || (run.aggregate_name == "mean" && !seconds.count(name)))
+                seconds[name] = run.GetAdjustedRealTime() / 1e9 * multiplier(run.time_unit);
+        }
     }
     // "load/iterations:3" is "load" to the ratios.
     static std::string nameWithoutIterations(const std::string &name)
@@ -842,15 +852,56 @@ public:
         }
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, std::string> errors;
+    // Every benchmark reported, failed or not.
+    std::set<std::string> ran;
 };
 
-void printRatio(const Collector &c, const std::string &what, const std::string &of, const std::string &to, const char *goal)
+constexpr const char *LeftOut = "was left out by the filter";
+
+// Why a benchmark that a ratio names has no time to divide, or nothing when
+// it has one. Every benchmark that the filter selects is reported, even one
+// that fails, so a benchmark registered but not reported is one the filter
+// left out (all of them are when the benchmarks are only listed), and a name
+// not registered is a mistake in the table.
+std::string missing(const Collector &c, const std::set<std::string> &registered, const std::string &name)
 {
-    const auto a = c.seconds.find(of);
-    const auto b = c.seconds.find(to);
-    if (a == c.seconds.end() || b == c.seconds.end() || b->second <= 0)
-        return;
-    std::printf("%-58s %8.3f   (goal %s)\n", what.c_str(), a->second / b->second, goal);
+    const auto time = c.seconds.find(name);
+    if (time != c.seconds.end())
+        return time->second > 0 ? std::string() : "took no time";
+    const auto error = c.errors.find(name);
+    if (error != c.errors.end())
+        return "failed: " + error->second;
+    if (c.ran.count(name))
+        return "reported no time of its own";
+    if (registered.count(name))
+        return LeftOut;
+    return "is not registered";
+}
+
+// Prints the ratio of the times of two benchmarks. A ratio that cannot be
+// made is reported on stderr, each missing benchmark by name, and counts as a
+// failure; only one whose benchmarks the filter both left out is skipped
+// without a word, as one the run was not asked for. A filter that keeps one
+// benchmark of a ratio and leaves out the other fails that ratio, naming the
+// one left out. Returns false on a failure.
+bool printRatio(const Collector &c, const std::set<std::string> &registered, const std::string &what,
+                const std::string &of, const std::string &to, const char *goal)
+{
+    const std::string ofMissing = missing(c, registered, of);
+    const std::string toMissing = missing(c, registered, to);
+    if (ofMissing.empty() && toMissing.empty()) {
+        std::printf("%-58s %8.3f   (goal %s)\n", what.c_str(), c.seconds.at(of) / c.seconds.at(to), goal);
+        return true;
+    }
+    if (ofMissing == LeftOut && toMissing == LeftOut)
+        return true;
+    std::fflush(stdout);
+    for (const auto &[name, why] : {std::pair(of, ofMissing), std::pair(to, toMissing)}) {
+        if (!why.empty())
+            std::fprintf(stderr, "ratio \"%s\": benchmark \"%s\" %s\n", what.c_str(), name.c_str(), why.c_str());
+    }
+    return false;
 }
 
 } // namespace
@@ -861,10 +912,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const auto add = [](const std::string &name, auto function, const Scene &scene) {
-        benchmark::RegisterBenchmark((name + "/" + scene.name).c_str(), function, scene)->Unit(benchmark::kMicrosecond);
+    // Every name registered, for the ratio table to tell a benchmark the
+    // filter left out from a name that is none.
+    std::set<std::string> registered;
+    const auto registerBenchmark = [&registered](const std::string &name, auto &&...arguments) {
+        registered.insert(name);
+        return benchmark::RegisterBenchmark(name.c_str(), arguments...);
     };
-    benchmark::RegisterBenchmark("fill", fill)->Unit(benchmark::kMicrosecond);
+    const auto add = [&registerBenchmark](const std::string &name, auto function, const Scene &scene) {
+        registerBenchmark(name + "/" + scene.name, function, scene)->Unit(benchmark::kMicrosecond);
+    };
+    registerBenchmark("fill", fill)->Unit(benchmark::kMicrosecond);
     for (const Scene &scene : scenes) {
         add("render", render, scene);
         add("reference render", renderReference, scene);
@@ -890,85 +948,90 @@ int main(int argc, char **argv)
         add("lit floor", litFloor, scene);
         add("first frame", firstFrame, scene);
     }
-    benchmark::RegisterBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("load and index", loadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("chunked read", chunkedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("load peak memory", loadPeakMemory, csvPath)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("unsorted load peak memory", loadPeakMemory, unsortedCsvPath)
+    registerBenchmark("frame", frame)->Unit(benchmark::kMicrosecond);
+    registerBenchmark("frame floor", frameFloor)->Unit(benchmark::kMicrosecond);
+    registerBenchmark("load", loadFast)->Unit(benchmark::kMillisecond)->Iterations(3);
+    registerBenchmark("load and index", loadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+    registerBenchmark("chunked read", chunkedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+    registerBenchmark("reference load", loadReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+    registerBenchmark("load peak memory", loadPeakMemory, csvPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+    registerBenchmark("unsorted load peak memory", loadPeakMemory, unsortedCsvPath)
         ->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("unsorted load and index", unsortedLoadAndIndex, 0)
+    registerBenchmark("unsorted load and index", unsortedLoadAndIndex, 0)
         ->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark("unsorted load and index on 2 cores", unsortedLoadAndIndex, 2)
+    registerBenchmark("unsorted load and index on 2 cores", unsortedLoadAndIndex, 2)
         ->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("unsorted from_chars parse", fromCharsParse)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("unsorted read(2)", plainRead, unsortedCsvPath)->Unit(benchmark::kMillisecond)->Iterations(3);
+    registerBenchmark("unsorted from_chars parse", fromCharsParse)->Unit(benchmark::kMillisecond)->Iterations(1);
+    registerBenchmark("unsorted read(2)", plainRead, unsortedCsvPath)->Unit(benchmark::kMillisecond)->Iterations(3);
     const bool billion = qEnvironmentVariableIsSet("TALLYSCOPE_BENCH_BILLION_CSV");
     if (billion) {
-        benchmark::RegisterBenchmark("B load and index", billionLoadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
-        benchmark::RegisterBenchmark("B read(2)", plainRead, billionCsvPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+        registerBenchmark("B load and index", billionLoadAndIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
+        registerBenchmark("B read(2)", plainRead, billionCsvPath)->Unit(benchmark::kMillisecond)->Iterations(1);
         for (const Scene &scene : billionScenes) {
             add("render", render, scene);
             add("lit floor", litFloor, scene);
             add("first frame", firstFrame, scene);
         }
     }
-    benchmark::RegisterBenchmark("dump", dump)->Unit(benchmark::kMillisecond)->Iterations(2);
-    benchmark::RegisterBenchmark("dump floor", dumpFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
+    registerBenchmark("dump", dump)->Unit(benchmark::kMillisecond)->Iterations(2);
+    registerBenchmark("dump floor", dumpFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
 
     benchmark::Initialize(&argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     std::printf("\n%-58s %8s\n", "ratio", "value");
+    // A ratio that cannot be made fails the run, once the whole table is out.
+    bool complete = true;
+    const auto ratio = [&](const std::string &what, const std::string &of, const std::string &to, const char *goal) {
+        complete = printRatio(collector, registered, what, of, to, goal) && complete;
+    };
     const auto of = [](const char *what, const Scene &scene) { return std::string(what) + "/" + scene.name; };
     for (const Scene &scene : scenes) {
-        printRatio(collector, std::string(scene.name) + " / fill", of("render", scene), "fill",
-                   &scene == &hugeBlocks ? "none, see the block floor" : &scene == &scenes[0] ? "<= 2" : "<= 3");
-        printRatio(collector, std::string(scene.name) + " / straightforward", of("render", scene),
-                   of("reference render", scene),
-                   &scene == &hugeBlocks ? "none, its blocks go through the real setPoint" : "none");
+        ratio(std::string(scene.name) + " / fill", of("render", scene), "fill",
+              &scene == &hugeBlocks ? "none, see the block floor" : &scene == &scenes[0] ? "<= 2" : "<= 3");
+        ratio(std::string(scene.name) + " / straightforward", of("render", scene),
+              of("reference render", scene),
+              &scene == &hugeBlocks ? "none, its blocks go through the real setPoint" : "none");
     }
-    printRatio(collector, "S6 / (fill + copy per visible block)", of("render", hugeBlocks), of("block floor", hugeBlocks),
-               "<= 1");
+    ratio("S6 / (fill + copy per visible block)", of("render", hugeBlocks), of("block floor", hugeBlocks),
+          "<= 1");
     for (const Scene &scene : zoomScenes)
-        printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 3");
+        ratio(std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 3");
     for (const Scene &scene : scatteredScenes)
-        printRatio(collector, std::string(scene.name) + " / (fill + in-view stores)", of("render", scene), of("in-view floor", scene), "<= 3");
+        ratio(std::string(scene.name) + " / (fill + in-view stores)", of("render", scene), of("in-view floor", scene), "<= 3");
     for (const Scene &scene : denseScenes) {
-        printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 10");
-        printRatio(collector, std::string(scene.name) + ", first frame / walk", of("first frame", scene), of("walk", scene), "<= 1");
+        ratio(std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene), "<= 10");
+        ratio(std::string(scene.name) + ", first frame / walk", of("first frame", scene), of("walk", scene), "<= 1");
     }
     for (const Scene &scene : growth) {
         // Every lit pixel has a point in view: the lit pixels are the fewer.
-        printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene),
-                   "<= 3");
-        printRatio(collector, std::string(scene.name) + ", first frame / (fill + lit stores)", of("first frame", scene),
-                   of("lit floor", scene), "none");
+        ratio(std::string(scene.name) + " / (fill + lit stores)", of("render", scene), of("lit floor", scene),
+              "<= 3");
+        ratio(std::string(scene.name) + ", first frame / (fill + lit stores)", of("first frame", scene),
+              of("lit floor", scene), "none");
     }
-    printRatio(collector, "frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
-    printRatio(collector, "straightforward load / load", "reference load", "load", ">= 10");
-    printRatio(collector, "load / chunked read", "load", "chunked read", "none");
-    printRatio(collector, "(load + index) / chunked read", "load and index", "chunked read", "<= 10");
+    ratio("frame / (fill + copy)", "frame", "frame floor", "<= 1.5");
+    ratio("straightforward load / load", "reference load", "load", ">= 10");
+    ratio("load / chunked read", "load", "chunked read", "none");
+    ratio("(load + index) / chunked read", "load and index", "chunked read", "<= 10");
     const int cores = std::max(1, QThread::idealThreadCount());
     const std::string everyCoreGoal = cores >= 8 ? "<= 0.2" : "<= 1.6 / " + std::to_string(cores) + " cores";
-    printRatio(collector, "unsorted (load + index) / one-thread from_chars parse", "unsorted load and index",
-               "unsorted from_chars parse", everyCoreGoal.c_str());
-    printRatio(collector, "unsorted (load + index) / read(2)", "unsorted load and index", "unsorted read(2)", "none");
-    printRatio(collector, "unsorted (load + index), 2 cores / every core", "unsorted load and index on 2 cores",
-               "unsorted load and index", cores >= 8 ? ">= 3" : "none");
-    printRatio(collector, "dump / one-call plain-text append", "dump", "dump floor", "<= 2");
+    ratio("unsorted (load + index) / one-thread from_chars parse", "unsorted load and index",
+          "unsorted from_chars parse", everyCoreGoal.c_str());
+    ratio("unsorted (load + index) / read(2)", "unsorted load and index", "unsorted read(2)", "none");
+    ratio("unsorted (load + index), 2 cores / every core", "unsorted load and index on 2 cores",
+          "unsorted load and index", cores >= 8 ? ">= 3" : "none");
+    ratio("dump / one-call plain-text append", "dump", "dump floor", "<= 2");
     if (billion) {
-        printRatio(collector, "B (load + index) / read(2)", "B load and index", "B read(2)", "none");
+        ratio("B (load + index) / read(2)", "B load and index", "B read(2)", "none");
         for (const Scene &scene : billionScenes) {
-            printRatio(collector, std::string(scene.name) + " / (fill + lit stores)", of("render", scene),
-                       of("lit floor", scene), "<= 3");
-            printRatio(collector, std::string(scene.name) + ", first frame / (fill + lit stores)", of("first frame", scene),
-                       of("lit floor", scene), "none");
+            ratio(std::string(scene.name) + " / (fill + lit stores)", of("render", scene),
+                  of("lit floor", scene), "<= 3");
+            ratio(std::string(scene.name) + ", first frame / (fill + lit stores)", of("first frame", scene),
+                  of("lit floor", scene), "none");
         }
     }
     benchmark::Shutdown();
-    return 0;
+    return complete ? 0 : 1;
 }

@@ -7,13 +7,14 @@
 // canvas. Anything else, a crash or undefined behaviour, aborts.
 
 #include "fuzzbytes.h"
+#include "fuzzsetup.h"
 #include "objects/factormap.h"
 #include "objects/parabola.h"
 #include "objects/pointdata.h"
 #include "view/display.h"
 #include "view/displaywidget.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -22,10 +23,6 @@
 #include <limits>
 
 namespace {
-
-int qtArgc = 1;
-char qtName[] = "fuzz_canvas";
-char *qtArgv[] = {qtName, nullptr};
 
 // The largest canvas side a resize asks for.
 constexpr int MaxSide = 2000;
@@ -152,10 +149,9 @@ void run(Bytes *bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(qtArgc, qtArgv);
+    startApplication((*argv)[0]);
     return 0;
 }
 

@@ -5,10 +5,11 @@
 // text is the start of the new one.
 
 #include "console/consolewindow.h"
+#include "fuzzsetup.h"
 #include "objects/pointdata.h"
 #include "view/displaywidget.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,10 +19,6 @@
 #include <limits>
 
 namespace {
-
-int qtArgc = 1;
-char qtName[] = "fuzz_console";
-char *qtArgv[] = {qtName, nullptr};
 
 // A point set for "dump" to print, with the values that print oddly.
 PointData *samplePoints()
@@ -44,13 +41,12 @@ void pressReturn(QLineEdit *lineEdit)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // Made once and never run: no event loop is ever entered, so the "q"
     // command's QCoreApplication::exit has no loop to end and changes
     // nothing; the fuzzer keeps going with the next line.
-    new QApplication(qtArgc, qtArgv);
+    startApplication((*argv)[0]);
     return 0;
 }
 

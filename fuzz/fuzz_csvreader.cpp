@@ -10,6 +10,7 @@
 // reader and QString::toFloat give wherever it takes them. Any difference
 // aborts.
 
+#include "fuzzsetup.h"
 #include "objects/csv/csvreader.h"
 #include "objects/csv/numbertext.h"
 #include "objects/csv/plainfield.h"
@@ -17,7 +18,6 @@
 #include "pointreadings.h"
 
 #include <QBuffer>
-#include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
@@ -28,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int Utf8Mib = 106;
 
 using namespace PointReadings;
 
@@ -131,9 +129,7 @@ void checkPlainScan(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The byte path is taken only where the locale's text is UTF-8, as on
-    // the desktops the program runs on; the fuzzer's own locale may be C.
-    QTextCodec::setCodecForLocale(QTextCodec::codecForMib(Utf8Mib));
+    useUtf8Locale();
     return 0;
 }
 

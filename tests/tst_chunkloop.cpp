@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 // The device loop on its own: lines that run across the edges of its chunks
 // and batches, the count that comes before the points, the progress of
 // both passes, and a progress callback that stops them; over devices that

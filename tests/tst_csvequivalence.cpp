@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 // The byte-level CSV reader against the text-stream reader: bit for bit the
 // same points on a corpus that covers every rule of the file format, and on
 // many random files. One difference is known and kept: a text stream drops a

@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 #include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"

@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 #include "consolewidgets.h"
 #include "dialogdriver.h"
 #include "objects/displayobject.h"

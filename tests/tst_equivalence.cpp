@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 // The drawing code against its straightforward form: the same pixels on the
 // benchmark scenes and on many random views.
 

@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 // Point files made to hurt the reader: lines of hundreds of megabytes,
 // random bytes, NUL bytes, text that is not UTF-8, UTF-16, and a file that
 // another thread appends to while it is read. Each is loaded in a child

@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 #include "base/parallel.h"
 #include "base/workerpool.h"
 

@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 #include "objects/pointdata.h"
 #include "testraster.h"
 #include "testview.h"

@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 // The index of a point set by place against the straightforward filter: for
 // sets of many shapes and boxes of every kind, the points visited are
 // exactly the finite points in the box, each once and to the bit, whether
@@ -6,6 +8,7 @@
 
 #include "base/parallel.h"
 #include "objects/pointset/pointindex.h"
+#include "pointshapes.h"
 #include "testpoints.h"
 
 #include <QRandomGenerator>
@@ -15,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -41,45 +43,23 @@ enum class Shape {
 
 Points makeSet(Shape shape, QRandomGenerator &random)
 {
-    Points points;
     switch (shape) {
     case Shape::Scattered:
-        for (int i = 0; i < 50000; ++i)
-            points.push_back({uniform(random, -1000, 1000), uniform(random, -500, 500)});
-        break;
-    case Shape::ClusterWithOutliers: {
-        for (int i = 0; i < 40000; ++i)
-            points.push_back({1.0f + uniform(random, -1e-4, 1e-4), -2.0f + uniform(random, -1e-4, 1e-4)});
-        for (int i = 0; i < 10000; ++i)
-            points.push_back({1.0f + uniform(random, -1e-6, 1e-6), -2.0f + uniform(random, -1e-6, 1e-6)});
-        const float odd[] = {Inf, -Inf, NaN, 1e30f, -1e30f, 3e38f, 1e-40f, 0.0f, -0.0f, 1.0f};
-        for (int i = 0; i < 3000; ++i)
-            points.push_back({odd[random.bounded(int(std::size(odd)))], odd[random.bounded(int(std::size(odd)))]});
-        std::shuffle(points.begin(), points.end(), std::mt19937(random.generate()));
-        break;
-    }
+        return PointShapes::scattered(random, 50000, {-1000, 1000, -500, 500});
+    case Shape::ClusterWithOutliers:
+        return PointShapes::nestedClusterAmongOddPoints(random);
     case Shape::FewPlaces:
-        for (int i = 0; i < 20000; ++i)
-            points.push_back(random.bounded(3) ? DataPoint{3, 4} : DataPoint{3.5f, -4});
-        break;
+        return PointShapes::fewPlaces(random, 20000);
     case Shape::Lines:
-        for (int i = 0; i < 20000; ++i)
-            points.push_back(i % 2 ? DataPoint{uniform(random, -100, 100), 7} : DataPoint{-3, uniform(random, -100, 100)});
-        break;
+        return PointShapes::twoLines(random, 20000);
     case Shape::Lattice:
-        for (int i = 0; i < 30000; ++i)
-            points.push_back({float(random.bounded(-100, 101)), float(random.bounded(-100, 101))});
-        break;
+        return PointShapes::lattice(random, 30000, -100, 100);
     case Shape::PartlyPacked:
-        for (int i = 0; i < 200000; ++i)
-            points.push_back({uniform(random, 1048576, 1050576), uniform(random, -131072, 131072)});
-        break;
+        return PointShapes::scattered(random, 200000, {1048576, 1050576, -131072, 131072});
     case Shape::FarFromBothAxes:
-        for (int i = 0; i < 50000; ++i)
-            points.push_back({uniform(random, 20000, 20500), uniform(random, -7000, -6800)});
-        break;
+        return PointShapes::scattered(random, 50000, {20000, 20500, -7000, -6800});
     }
-    return points;
+    return {};
 }
 
 // An edge of a box: most often a coordinate of the set itself, so that points
@@ -218,9 +198,7 @@ void TestPointIndex::stopsWhenAsked()
 {
     QFETCH(bool, whileRunning);
     QRandomGenerator random(7);
-    Points points;
-    for (int i = 0; i < 4000000; ++i)
-        points.push_back({uniform(random, -1000, 1000), uniform(random, -500, 500)});
+    const Points points = PointShapes::scattered(random, 4000000, {-1000, 1000, -500, 500});
     PointIndex index;
     WorkControl control;
     if (whileRunning) {

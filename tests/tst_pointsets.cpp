@@ -1,3 +1,5 @@
+// ctest-labels: threaded
+
 // Point sets drawn through their index and their block groups against the
 // straightforward drawing, every point through setPoint: sets of many kinds
 // and orders, on many random views.
@@ -6,6 +8,7 @@
 #include "objects/pointdata.h"
 #include "objects/pointset/blockgroups.h"
 #include "pointframes.h"
+#include "pointshapes.h"
 #include "view/display.h"
 
 #include <QRandomGenerator>
@@ -15,7 +18,6 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace {
@@ -35,63 +37,32 @@ enum class Kind {
 
 Points makeSet(Kind kind, QRandomGenerator &random)
 {
-    Points points;
     switch (kind) {
     case Kind::Scattered:
-        for (int i = 0; i < 80000; ++i)
-            points.push_back({uniform(random, -50000, 50000), uniform(random, -50000, 50000)});
-        break;
+        return PointShapes::scattered(random, 80000, {-50000, 50000, -50000, 50000});
     case Kind::Dense:
-        for (int i = 0; i < 200000; ++i)
-            points.push_back({uniform(random, 0, 200), uniform(random, 0, 150)});
-        break;
+        return PointShapes::scattered(random, 200000, {0, 200, 0, 150});
     case Kind::DenseAtResolutionOne:
-        for (int i = 0; i < 200000; ++i)
-            points.push_back({uniform(random, -4, 4), uniform(random, -3, 3)});
-        break;
+        return PointShapes::scattered(random, 200000, {-4, 4, -3, 3});
     case Kind::Lattice:
-        for (int i = 0; i < 100000; ++i)
-            points.push_back({float(random.bounded(-300, 301)), float(random.bounded(-300, 301))});
-        break;
-    case Kind::ClusterWithOutliers: {
-        for (int i = 0; i < 100000; ++i)
-            points.push_back({10.0f + uniform(random, -1e-3, 1e-3), 10.0f + uniform(random, -1e-3, 1e-3)});
-        const float odd[] = {Inf, -Inf, NaN, 1e30f, -1e30f, 3e38f, -3e38f, 1e-40f, -1e-40f, 0.0f, -0.0f};
-        for (int i = 0; i < 2000; ++i) {
-            const float x = odd[random.bounded(int(std::size(odd)))];
-            const float y = random.bounded(3) ? odd[random.bounded(int(std::size(odd)))] : uniform(random, -100, 100);
-            points.insert(points.begin() + random.bounded(int(points.size())), random.bounded(2) ? DataPoint{x, y} : DataPoint{y, x});
-        }
-        break;
-    }
+        return PointShapes::lattice(random, 100000, -300, 300);
+    case Kind::ClusterWithOutliers:
+        return PointShapes::clusterWithOddCoordinates(random);
     case Kind::TracedCurve:
         // A rose in the order the curve traces it, many points to a pixel.
-        for (int i = 0; i < 120000; ++i) {
-            const double t = 2 * M_PI * i / 120000.0;
-            const double r = 90 * std::cos(4 * t);
-            points.push_back({float(r * std::cos(t)), float(r * std::sin(t))});
-        }
-        break;
+        return PointShapes::tracedRose(120000);
     case Kind::FewPlaces:
-        for (int i = 0; i < 60000; ++i)
-            points.push_back(random.bounded(3) ? DataPoint{3, 4} : DataPoint{3.5f, -4});
-        break;
+        return PointShapes::fewPlaces(random, 60000);
     case Kind::HalfSteps:
         // Coordinates on the edges between blocks at every even scale.
-        for (int i = 0; i < 100000; ++i)
-            points.push_back({float(random.bounded(-400, 401)) / 2, float(random.bounded(-400, 401)) / 4});
-        break;
+        return PointShapes::halfSteps(random, 100000);
     case Kind::LatticeAmongDense:
         // Whole points, which lie on the edges of the groups, among points
         // that fill the groups: at the left and top edges of the raster such
         // a group lands in two blocks.
-        for (int i = 0; i < 150000; ++i) {
-            points.push_back(random.bounded(4) ? DataPoint{uniform(random, -60, 60), uniform(random, -60, 60)}
-                                               : DataPoint{float(random.bounded(-60, 61)), float(random.bounded(-60, 61))});
-        }
-        break;
+        return PointShapes::latticeAmongScattered(random, 150000, 60);
     }
-    return points;
+    return {};
 }
 
 int randomScale(QRandomGenerator &random)
@@ -190,7 +161,7 @@ void TestPointSets::drawnLikeEveryPoint()
         std::stable_sort(data.points.begin(), data.points.end(),
                          [](const DataPoint &a, const DataPoint &b) { return a.x < b.x; });
     } else if (order == 2) {
-        std::shuffle(data.points.begin(), data.points.end(), std::mt19937(random.generate()));
+        PointShapes::shuffle(data.points, random);
     }
     // Views come in runs at one zoom, panned a little, as a drag makes them.
     View view = randomView(random, data.points);
@@ -316,10 +287,10 @@ void TestPointSets::atTheSwitchesOfDrawing()
     QVERIFY(count + std::size_t(extra) >= 4096);
     QRandomGenerator random(quint32(width + extra));
     PointData data;
+    const Points inside = PointShapes::scattered(random, int(count) + extra - 2, box);
     data.points = {{box.left, box.bottom}, {box.right, box.top}};
-    while (data.points.size() < count + std::size_t(extra))
-        data.points.push_back({uniform(random, box.left, box.right), uniform(random, box.bottom, box.top)});
-    std::shuffle(data.points.begin(), data.points.end(), std::mt19937(random.generate()));
+    data.points.insert(data.points.end(), inside.begin(), inside.end());
+    PointShapes::shuffle(data.points, random);
 
     for (const int scale : {1, 1, 1, 1, 2, 2, 2, 1, 1}) {
         view.scale = scale;
