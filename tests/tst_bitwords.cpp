@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// Runs of set bits, each as its first bit and its length.
+using Runs = QVector<QPair<int, int>>;
+
 class TestBitWords : public QObject
 {
     Q_OBJECT
@@ -11,6 +14,8 @@ class TestBitWords : public QObject
 private slots:
     void visitSetBits_data();
     void visitSetBits();
+    void visitSetRuns_data();
+    void visitSetRuns();
     void setAndRead();
 };
 
@@ -48,6 +53,34 @@ void TestBitWords::visitSetBits()
     const quint64 left = ::visitSetBits(word, most, [&](int k) { seen.append(k); });
     QCOMPARE(seen, visited);
     QCOMPARE(left, rest);
+}
+
+void TestBitWords::visitSetRuns_data()
+{
+    QTest::addColumn<quint64>("word");
+    // Each run as its first bit and its length.
+    QTest::addColumn<Runs>("runs");
+
+    QTest::newRow("none set") << quint64(0) << Runs{};
+    QTest::newRow("all set") << ~quint64(0) << Runs{{0, 64}};
+    QTest::newRow("lowest bit") << quint64(1) << Runs{{0, 1}};
+    QTest::newRow("highest bit") << (quint64(1) << 63) << Runs{{63, 1}};
+    QTest::newRow("a run to the top") << (~quint64(0) << 60) << Runs{{60, 4}};
+    QTest::newRow("a run from the bottom") << quint64(0x7) << Runs{{0, 3}};
+    QTest::newRow("both ends, apart") << (quint64(1) << 63 | 1) << Runs{{0, 1}, {63, 1}};
+    QTest::newRow("alternate bits") << quint64(0x5) << Runs{{0, 1}, {2, 1}};
+    QTest::newRow("runs of several lengths") << quint64(0xF00000000000FF06) << Runs{{1, 2}, {8, 8}, {60, 4}};
+    QTest::newRow("all but the ends") << (~quint64(0) >> 1 & ~quint64(1)) << Runs{{1, 62}};
+}
+
+void TestBitWords::visitSetRuns()
+{
+    QFETCH(quint64, word);
+    QFETCH(Runs, runs);
+
+    Runs seen;
+    ::visitSetRuns(word, [&](int from, int length) { seen.append({from, length}); });
+    QCOMPARE(seen, runs);
 }
 
 void TestBitWords::setAndRead()

@@ -31,4 +31,19 @@ quint64 visitSetBits(quint64 word, int most, Visit visit)
     return word;
 }
 
+// Calls visit(from, length) for each run of set bits of the word, lowest
+// first: bits from .. from + length - 1 are set, and the bits either side
+// of them are not.
+template <typename Visit>
+void visitSetRuns(quint64 word, Visit visit)
+{
+    while (word != 0) {
+        const int from = int(qCountTrailingZeroBits(word));
+        const quint64 rest = ~(word >> from);
+        const int length = rest == 0 ? 64 - from : int(qCountTrailingZeroBits(rest));
+        visit(from, length);
+        word = from + length >= 64 ? 0 : word & (~quint64(0) << (from + length));
+    }
+}
+
 #endif // BITWORDS_H

@@ -298,10 +298,7 @@ inline void Display::setBlockWords(Words words)
         open = false;
     };
     words([&](int row, qint64 first, quint64 bits) {
-        while (bits != 0) {
-            const int from = qCountTrailingZeroBits(bits);
-            const quint64 rest = ~(bits >> from);
-            const int length = rest == 0 ? 64 - from : int(qCountTrailingZeroBits(rest));
+        visitSetRuns(bits, [&](int from, int length) {
             const qint64 begin = first + from;
             if (open && row == runRow && begin == runEnd) {
                 runEnd = begin + length;
@@ -312,8 +309,7 @@ inline void Display::setBlockWords(Words words)
                 runFirst = begin;
                 runEnd = begin + length;
             }
-            bits = from + length >= 64 ? 0 : bits & (~quint64(0) << (from + length));
-        }
+        });
     });
     writeRun();
 }

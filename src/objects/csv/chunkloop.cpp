@@ -1,5 +1,6 @@
 #include "objects/csv/chunkloop.h"
 
+#include "base/parallel.h"
 #include "base/platform.h"
 #include "objects/csv/linereader.h"
 #include "objects/csv/plainfield.h"
@@ -194,8 +195,8 @@ bool ChunkLoop::countFileShares(int descriptor, qint64 start, ByteCounts *counts
     std::atomic<qint64> bytesCounted{0};
     std::atomic<bool> stopRequested{false};
     workers().start(ShareCount, [&](int i) {
-        const qint64 begin = start + reportedSize * i / ShareCount;
-        const qint64 end = start + reportedSize * (i + 1) / ShareCount;
+        const qint64 begin = start + qint64(partStart(std::size_t(reportedSize), ShareCount, i));
+        const qint64 end = start + qint64(partStart(std::size_t(reportedSize), ShareCount, i + 1));
         shares[std::size_t(i)].counts = countFileShare(descriptor, begin, end, &bytesCounted, stopRequested);
     });
     const bool goOn = tellWhileWorkersCount(bytesCounted, &stopRequested);
@@ -370,7 +371,7 @@ void ChunkLoop::splitBatch(Batch *batch, const char *p, const char *end, bool wh
 {
     const char *begin = p;
     for (int i = 0; i < ShareCount; ++i) {
-        const char *stop = p + (end - p) * (i + 1) / ShareCount;
+        const char *stop = p + partStart(std::size_t(end - p), ShareCount, i + 1);
         // A share of whole lines runs on to the end of the line its even cut
         // falls in, and is empty where the share before ran past that cut.
         if (wholeLines && stop != end)
