@@ -225,9 +225,9 @@ void TestCsvEquivalence::fileLargerThanOneChunk()
     QVERIFY(file.open());
     file.write(bytes);
     file.seek(0);
-    PointData fast;
-    CsvReader::read(&file, &fast.points);
-    const QString difference = firstDifference(fast.points, readReference(bytes));
+    std::vector<DataPoint> fast;
+    CsvReader::read(&file, &fast);
+    const QString difference = firstDifference(fast, readReference(bytes));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

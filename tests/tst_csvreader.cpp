@@ -196,17 +196,17 @@ void TestCsvReader::file()
 
     QBuffer buffer(&content);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    PointData data;
-    CsvReader::read(&buffer, &data.points);
-    QString difference = pointsMismatch(data.points, expected);
+    Points data;
+    CsvReader::read(&buffer, &data);
+    QString difference = pointsMismatch(data, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     QBuffer streamed(&content);
     QVERIFY(streamed.open(QIODevice::ReadOnly));
     QTextStream stream(&streamed);
-    PointData streamData;
-    CsvReader::read(&stream, &streamData.points);
-    difference = pointsMismatch(streamData.points, throughStream);
+    Points streamData;
+    CsvReader::read(&stream, &streamData);
+    difference = pointsMismatch(streamData, throughStream);
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("through the text stream: ") + difference));
 }
 
@@ -240,20 +240,20 @@ void TestCsvReader::progress()
     QFETCH(Source, source);
     QFETCH(QByteArray, content);
 
-    PointData plain;
-    CsvReader::read(device(source, content).get(), &plain.points);
-    QVERIFY(!plain.points.empty());
+    Points plain;
+    CsvReader::read(device(source, content).get(), &plain);
+    QVERIFY(!plain.empty());
 
     std::vector<Call> calls;
     const std::thread::id caller = std::this_thread::get_id();
-    PointData told;
-    const bool whole = CsvReader::read(device(source, content).get(), &told.points,
+    Points told;
+    const bool whole = CsvReader::read(device(source, content).get(), &told,
                                        [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
         calls.push_back({pass, bytesDone, bytesTotal, std::this_thread::get_id() == caller});
         return true;
     });
     QVERIFY(whole);
-    const QString difference = pointsMismatch(told.points, plain.points);
+    const QString difference = pointsMismatch(told, plain);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     const qint64 size = content.size();
@@ -289,7 +289,7 @@ void TestCsvReader::progress()
     // the commas allow, and no growing after it.
     if (passes == 2) {
         const auto most = std::size_t(std::min(content.count('\n') + 1, content.count(',')));
-        QCOMPARE(told.points.capacity(), most);
+        QCOMPARE(told.capacity(), most);
     }
 }
 
@@ -328,13 +328,13 @@ void TestCsvReader::stop()
     QFETCH(CsvReader::Pass, stopPass);
     QFETCH(qint64, stopAt);
 
-    PointData all;
-    CsvReader::read(device(source, content).get(), &all.points);
+    Points all;
+    CsvReader::read(device(source, content).get(), &all);
 
     int callsAfterStop = 0;
     bool stopped = false;
-    PointData some;
-    const bool whole = CsvReader::read(device(source, content).get(), &some.points,
+    Points some;
+    const bool whole = CsvReader::read(device(source, content).get(), &some,
                                        [&](CsvReader::Pass pass, qint64 bytesDone, qint64) {
         if (stopped)
             ++callsAfterStop;
@@ -343,10 +343,10 @@ void TestCsvReader::stop()
     });
     QVERIFY(!whole);
     QCOMPARE(callsAfterStop, 0);
-    QVERIFY2(some.points.size() < all.points.size(),
-             qPrintable(QStringLiteral("%1 of %2 points").arg(some.points.size()).arg(all.points.size())));
-    const Points prefix(all.points.begin(), all.points.begin() + std::ptrdiff_t(some.points.size()));
-    const QString difference = pointsMismatch(some.points, prefix);
+    QVERIFY2(some.size() < all.size(),
+             qPrintable(QStringLiteral("%1 of %2 points").arg(some.size()).arg(all.size())));
+    const Points prefix(all.begin(), all.begin() + std::ptrdiff_t(some.size()));
+    const QString difference = pointsMismatch(some, prefix);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -359,9 +359,9 @@ void TestCsvReader::sizeNotReported()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.size(), qint64(0));
-    PointData data;
+    Points data;
     std::vector<Call> calls;
-    QVERIFY(CsvReader::read(&file, &data.points, [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
+    QVERIFY(CsvReader::read(&file, &data, [&](CsvReader::Pass pass, qint64 bytesDone, qint64 bytesTotal) {
         calls.push_back({pass, bytesDone, bytesTotal, true});
         return true;
     }));
@@ -375,9 +375,9 @@ void TestCsvReader::sizeNotReported()
     QVERIFY(bytes.open(QIODevice::ReadOnly));
     PointData reference;
     Reference::readCsv(&bytes, &reference);
-    const QString difference = pointsMismatch(data.points, reference.points);
+    const QString difference = pointsMismatch(data, reference.points);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QVERIFY(!data.points.empty());
+    QVERIFY(!data.empty());
     // Told of the bytes read, with no total to tell them against.
     QVERIFY(!calls.empty());
     QCOMPARE(calls.back().pass, CsvReader::Pass::Reading);

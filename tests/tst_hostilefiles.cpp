@@ -311,7 +311,7 @@ LoadReport loadAndCompare(Hostile kind, Reader reader, const QString &path, cons
         clear << "5";
     }
     const qint64 before = statusBytes("VmHWM");
-    PointData data;
+    Points data;
     QString difference;
     const bool growing = kind == Hostile::Growing || kind == Hostile::GrowingUtf16;
     {
@@ -320,16 +320,16 @@ LoadReport loadAndCompare(Hostile kind, Reader reader, const QString &path, cons
         if (!file->open(QIODevice::ReadOnly)) {
             difference = QStringLiteral("cannot open the file");
         } else if (reader == Reader::Device) {
-            CsvReader::read(file.get(), &data.points);
+            CsvReader::read(file.get(), &data);
         } else {
             QTextStream stream(file.get());
-            CsvReader::read(&stream, &data.points);
+            CsvReader::read(&stream, &data);
         }
         if (growing && static_cast<GrowingFile *>(file.get())->appendedBytes() < GrowthDuringRead)
             difference = QStringLiteral("the file did not grow during the read");
     }
     report.peakIncrease = statusBytes("VmHWM") - before;
-    report.pointCount = qint64(data.points.size());
+    report.pointCount = qint64(data.size());
 
     if (difference.isEmpty()) {
         if (growing) {
@@ -337,21 +337,21 @@ LoadReport loadAndCompare(Hostile kind, Reader reader, const QString &path, cons
             // written before the read and the growth it waited for, then
             // some of those appended while it went on, in order; the last
             // may be one the writer was still writing.
-            const std::size_t count = data.points.size();
+            const std::size_t count = data.size();
             const std::size_t waitedFor = GrowingLines + std::size_t(GrowthDuringRead / 32);
             if (count < waitedFor || count > expected->size())
                 difference = QStringLiteral("%1 points, of %2 at least").arg(count).arg(waitedFor);
             else
-                difference = firstDifference(Points(data.points.begin(), data.points.end() - 1),
+                difference = firstDifference(Points(data.begin(), data.end() - 1),
                                              Points(expected->begin(), expected->begin() + std::ptrdiff_t(count - 1)));
         } else if (expected) {
-            difference = firstDifference(data.points, *expected);
+            difference = firstDifference(data, *expected);
         } else {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
             PointData reference;
             Reference::readCsv(&file, &reference);
-            difference = firstDifference(data.points, reference.points);
+            difference = firstDifference(data, reference.points);
             if (difference.isEmpty() && reference.points.empty())
                 difference = QStringLiteral("the reference reader found no points: the case shows nothing");
         }

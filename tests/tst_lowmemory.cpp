@@ -129,9 +129,18 @@ Points readAll(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot open %s", qPrintable(path));
-    PointData data;
-    CsvReader::read(&file, &data.points);
-    return data.points;
+    Points data;
+    CsvReader::read(&file, &data);
+    return data;
+}
+
+// The two ways a large request is refused: the N-th alone, or every one
+// from the N-th on.
+void addRefusalRows()
+{
+    QTest::addColumn<bool>("refusingOn");
+    QTest::newRow("one large request refused") << false;
+    QTest::newRow("every large request refused from one on") << true;
 }
 
 } // namespace
@@ -169,9 +178,7 @@ void TestLowMemory::initTestCase()
 
 void TestLowMemory::read_data()
 {
-    QTest::addColumn<bool>("refusingOn");
-    QTest::newRow("one large request refused") << false;
-    QTest::newRow("every large request refused from one on") << true;
+    addRefusalRows();
 }
 
 // The reader gives every point of the file, or throws std::bad_alloc; the
@@ -183,15 +190,15 @@ void TestLowMemory::read()
     for (long n = 1; n <= 40; ++n) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        PointData data;
+        Points points;
         try {
             const Refusal refusal(n, refusingOn, ReaderRequest);
-            CsvReader::read(&file, &data.points);
+            CsvReader::read(&file, &points);
         } catch (const std::bad_alloc &) {
             ++threw;
             continue;
         }
-        const QString difference = pointsMismatch(data.points, expected);
+        const QString difference = pointsMismatch(points, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("request %1: ").arg(n) + difference));
     }
     // Where every request fails, the first ones leave nothing to read into;
@@ -242,9 +249,7 @@ void TestLowMemory::frame()
 
 void TestLowMemory::load_data()
 {
-    QTest::addColumn<bool>("refusingOn");
-    QTest::newRow("one large request refused") << false;
-    QTest::newRow("every large request refused from one on") << true;
+    addRefusalRows();
 }
 
 // The program keeps running with everything it showed: a load either adds

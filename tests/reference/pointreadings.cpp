@@ -57,9 +57,9 @@ std::vector<DataPoint> readBytes(const QByteArray &bytes)
 std::vector<DataPoint> readTrickle(const QByteArray &bytes, qint64 pieceSize)
 {
     TrickleDevice device(bytes, pieceSize);
-    PointData data;
-    CsvReader::read(&device, &data.points);
-    return data.points;
+    std::vector<DataPoint> data;
+    CsvReader::read(&device, &data);
+    return data;
 }
 
 std::vector<DataPoint> readStream(const QByteArray &bytes)
