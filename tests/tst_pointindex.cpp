@@ -39,6 +39,10 @@ enum class Shape {
     PartlyPacked,
     // Cells on a grid of its own, all packed, at coordinates of either sign.
     FarFromBothAxes,
+    // Millions of points, indexed in several parts, with one cell holding
+    // far more than the rest: its run of cells is too crowded to be sorted
+    // in room of its own and is sorted in place.
+    CrowdedAmongMillions,
 };
 
 Points makeSet(Shape shape, QRandomGenerator &random)
@@ -58,6 +62,13 @@ Points makeSet(Shape shape, QRandomGenerator &random)
         return PointShapes::scattered(random, 200000, {1048576, 1050576, -131072, 131072});
     case Shape::FarFromBothAxes:
         return PointShapes::scattered(random, 50000, {20000, 20500, -7000, -6800});
+    case Shape::CrowdedAmongMillions: {
+        Points points = PointShapes::scattered(random, 2000000, {20000, 22000, 5000, 6000});
+        const Points crowd = PointShapes::scattered(random, 300000, {20500, 20500.5, 5500, 5500.5});
+        points.insert(points.end(), crowd.begin(), crowd.end());
+        PointShapes::shuffle(points, random);
+        return points;
+    }
     }
     return {};
 }
@@ -146,6 +157,7 @@ void TestPointIndex::visitsExactlyThePointsInTheBox_data()
         {"lattice", Shape::Lattice},
         {"packed apart from the cells beside an axis", Shape::PartlyPacked},
         {"all packed", Shape::FarFromBothAxes},
+        {"one crowded cell among millions of points", Shape::CrowdedAmongMillions},
     };
     for (const auto &[name, shape] : shapes) {
         QTest::newRow(name) << int(shape) << false;
@@ -166,7 +178,9 @@ void TestPointIndex::visitsExactlyThePointsInTheBox()
     QVERIFY(index.built());
     if (controlled)
         QCOMPARE(control.done(), points.size() * PointIndex::Passes);
-    for (int view = 0; view < 400; ++view) {
+    // Each view filters every point: a set of millions is looked at fewer times.
+    const int views = points.size() < 1000000 ? 400 : 20;
+    for (int view = 0; view < views; ++view) {
         const PointBox box = randomBox(random, points);
         std::vector<quint64> visited;
         index.visitPoints(points.data(), box, [&](const DataPoint &p) { visited.push_back(bitsOf(p)); });

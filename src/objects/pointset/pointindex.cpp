@@ -1,9 +1,9 @@
 #include "objects/pointset/pointindex.h"
 
-#include "base/bitwords.h"
 #include "base/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -18,8 +18,11 @@ constexpr std::size_t MostRootCells = std::size_t(1) << 23;
 constexpr std::size_t MostInnerCells = 4096;
 // A cell with more points than this gets a grid of its own.
 constexpr std::size_t CrowdedCell = 16 * PointsPerCell;
-// The points whose cells are counted together.
-constexpr std::size_t CountBlock = 64;
+// The most buckets the cells of the grid over the whole set are sorted
+// into first, and the most points of a bucket sorted into its cells in
+// room of its own rather than in place.
+constexpr std::size_t MostBuckets = 2048;
+constexpr std::size_t MostRoomedBucket = std::size_t(1) << 18;
 
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr PointBox NoBox = {Infinity, -Infinity, Infinity, -Infinity};
@@ -119,39 +122,44 @@ void PointIndex::buildIndex(const DataPoint *points, std::size_t count, WorkCont
         box = {0.0f, 0.0f, 0.0f, 0.0f};
     extent = finite == 0 ? PointBox::empty() : box;
 
-    // The points go into the cells by a counting sort: each part counts its
-    // points cell by cell, which gives every part its own run of each cell,
-    // so that the parts can then store their points side by side. Every
-    // part holds a count for each cell while the points are placed: the
-    // counts of all parts together are kept to half a byte a point, as the
-    // points take eight and the index four.
+    // The points go into the cells in two counting sorts. The first sorts
+    // their positions into buckets, each a run of neighbouring cells: each
+    // part counts its points bucket by bucket, which gives every part its
+    // own run of each bucket, and then stores their positions side by side.
+    // A part's buckets are few enough that the line each is being written
+    // in stays in the caches, so the positions go out a whole line at a
+    // time. The second sorts each bucket into its cells on its own, in
+    // room that stays in the caches as well; a point is read once, from
+    // anywhere in the set, and the reads are asked for ahead.
+    //
+    // The grid over the whole set has a cell for every eight points of a
+    // part, at most: its cells' memory stays small beside the points'.
     const std::size_t mostCells = std::clamp<std::size_t>(finite / (8 * std::size_t(parts)), 1, MostRootCells);
     Grid root = gridOver(box, finite, mostCells, 0);
     addBases(&root);
     const std::size_t cellCount = std::size_t(root.columns) * std::size_t(root.rows);
-    std::vector<Counts> counts(std::size_t(parts), Counts(cellCount, 0));
-    std::vector<CellBits> unpackable(std::size_t(parts), CellBits((cellCount + 63) / 64, 0));
-    if (!countCells(points, count, parts, root, control, &counts, &unpackable)) {
+    int bucketShift = 0;
+    while ((cellCount - 1) >> bucketShift >= MostBuckets)
+        ++bucketShift;
+    const std::size_t bucketCount = ((cellCount - 1) >> bucketShift) + 1;
+    std::vector<Counts> slots(std::size_t(parts), Counts(bucketCount, 0));
+    if (!countBuckets(points, count, parts, root, bucketShift, control, &slots)) {
         clear();
         return;
     }
-    // A cell keeps positions where a point of any part marked it.
-    CellBits keepPositions = std::move(unpackable.front());
-    for (std::size_t part = 1; part < unpackable.size(); ++part) {
-        for (std::size_t w = 0; w < keepPositions.size(); ++w)
-            keepPositions[w] |= unpackable[part][w];
-    }
-    unpackable.clear();
-    layOutCells(&counts, &keepPositions);
+    const std::vector<quint32> bucketEnds = layOutBuckets(&slots);
     // The entries are read all over as views move: huge pages also spare
     // the address translations.
     order.resize(finite);
-    const bool placed = placePoints(points, count, parts, root, control, &counts, keepPositions);
-    counts.clear();
+    cells.resize(cellCount);
+    const bool placed = scatterPositions(points, count, parts, root, bucketShift, control, &slots) &&
+                        sortBuckets(points, parts, root, bucketShift, bucketEnds, control);
     if (!placed) {
         clear();
         return;
     }
+    if (control)
+        control->addDone(count - finite);
     grids.push_back(root);
 
     for (std::size_t c = 0; c < cellCount; ++c) {
@@ -170,21 +178,6 @@ PointIndex::Place PointIndex::placeIn(const Grid &grid, const DataPoint &p) cons
     const int row = grid.row(p.y);
     return {std::size_t(row) * std::size_t(grid.columns) + std::size_t(column),
             offsetsOf(p, xBase(grid, column), yBase(grid, row))};
-}
-
-template <typename Visit, typename Done>
-void PointIndex::inBlocks(const DataPoint *points, const Grid &grid, std::size_t first, std::size_t last,
-                          Visit visit, Done done) const
-{
-    for (std::size_t start = first; start < last; start += CountBlock) {
-        const std::size_t end = std::min(start + CountBlock, last);
-        std::size_t found = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            if (isFinite(points[i]))
-                visit(i, placeIn(grid, points[i]), found++);
-        }
-        done(found);
-    }
 }
 
 bool PointIndex::boundPoints(const DataPoint *points, std::size_t count, int parts, WorkControl *control,
@@ -215,80 +208,132 @@ bool PointIndex::boundPoints(const DataPoint *points, std::size_t count, int par
     return true;
 }
 
-bool PointIndex::countCells(const DataPoint *points, std::size_t count, int parts, const Grid &root,
-                            WorkControl *control, std::vector<Counts> *counts, std::vector<CellBits> *unpackable) const
+bool PointIndex::countBuckets(const DataPoint *points, std::size_t count, int parts, const Grid &root,
+                              int bucketShift, WorkControl *control, std::vector<Counts> *counts) const
 {
     return runInSteps(count, parts, control, [&](int part, std::size_t first, std::size_t last) {
         quint32 *partCounts = (*counts)[std::size_t(part)].data();
-        quint64 *marks = (*unpackable)[std::size_t(part)].data();
-        // The counts of a large grid lie far beyond the caches, and a point's
-        // count is anywhere among them: the cells of a block of points are
-        // found first, with their counts' reads asked for, so that the
-        // increments then wait for memory together.
-        quint32 blockCells[CountBlock];
-        inBlocks(
-            points, root, first, last,
-            [&](std::size_t, const Place &place, std::size_t k) {
-                if (!place.offsets.fit())
-                    setBit(marks, place.cell);
-                prefetch(partCounts + place.cell);
-                blockCells[k] = quint32(place.cell);
-            },
-            [&](std::size_t found) {
-                for (std::size_t k = 0; k < found; ++k)
-                    ++partCounts[blockCells[k]];
-            });
+        for (std::size_t i = first; i < last; ++i) {
+            if (isFinite(points[i]))
+                ++partCounts[cellOf(root, points[i]) >> bucketShift];
+        }
     });
 }
 
-void PointIndex::layOutCells(std::vector<Counts> *counts, CellBits *keepPositions)
+std::vector<quint32> PointIndex::layOutBuckets(std::vector<Counts> *counts)
 {
-    // A cell so crowded that it gets a grid of its own keeps positions too,
-    // which that grid sorts; the others are packed.
-    const std::size_t cellCount = counts->front().size();
-    cells.resize(cellCount);
+    const std::size_t bucketCount = counts->front().size();
+    std::vector<quint32> ends(bucketCount);
     quint32 start = 0;
-    for (std::size_t c = 0; c < cellCount; ++c) {
-        Cell &cell = cells[c];
-        cell.begin = start;
+    for (std::size_t b = 0; b < bucketCount; ++b) {
         for (Counts &partCounts : *counts) {
-            const quint32 n = partCounts[c];
-            partCounts[c] = start;
+            const quint32 n = partCounts[b];
+            partCounts[b] = start;
             start += n;
         }
-        cell.end = start;
-        if (cell.end - cell.begin > CrowdedCell)
-            setBit(keepPositions->data(), c);
-        cell.grid = bitOf(keepPositions->data(), c) ? Positions : Packed;
+        ends[b] = start;
     }
+    return ends;
 }
 
-bool PointIndex::placePoints(const DataPoint *points, std::size_t count, int parts, const Grid &root,
-                             WorkControl *control, std::vector<Counts> *slots, const CellBits &keepPositions)
+bool PointIndex::scatterPositions(const DataPoint *points, std::size_t count, int parts, const Grid &root,
+                                  int bucketShift, WorkControl *control, std::vector<Counts> *slots)
 {
     return runInSteps(count, parts, control, [&](int part, std::size_t first, std::size_t last) {
         quint32 *slot = (*slots)[std::size_t(part)].data();
-        // As with the counts, a block at a time, in three steps: the cells,
-        // with their slots' reads asked for; the places in the entries, with
-        // their writes asked for; the entries.
-        quint32 blockCells[CountBlock];
-        quint32 blockEntries[CountBlock];
-        inBlocks(
-            points, root, first, last,
-            [&](std::size_t i, const Place &place, std::size_t k) {
-                prefetch(slot + place.cell);
-                blockCells[k] = quint32(place.cell);
-                blockEntries[k] = bitOf(keepPositions.data(), place.cell) ? quint32(i) : place.offsets.packed();
-            },
-            [&](std::size_t found) {
-                for (std::size_t k = 0; k < found; ++k) {
-                    blockCells[k] = slot[blockCells[k]]++;
-                    prefetch(order.data() + blockCells[k]);
-                }
-                for (std::size_t k = 0; k < found; ++k)
-                    order[blockCells[k]] = blockEntries[k];
-            });
+        for (std::size_t i = first; i < last; ++i) {
+            if (isFinite(points[i]))
+                order[slot[cellOf(root, points[i]) >> bucketShift]++] = quint32(i);
+        }
     });
+}
+
+bool PointIndex::sortBuckets(const DataPoint *points, int parts, const Grid &root, int bucketShift,
+                             const std::vector<quint32> &bucketEnds, WorkControl *control)
+{
+    // Buckets differ in size as much as the points' density does: each part
+    // takes the next bucket left until none is.
+    std::atomic<std::size_t> nextBucket{0};
+    std::atomic<bool> stopped{false};
+    runInParts(parts, [&](int) {
+        BucketRoom room;
+        for (std::size_t b = nextBucket++; b < bucketEnds.size(); b = nextBucket++) {
+            if (stopRequested(control)) {
+                stopped = true;
+                return;
+            }
+            const std::size_t firstCell = b << bucketShift;
+            const std::size_t cellsIn = std::min(cells.size() - firstCell, std::size_t(1) << bucketShift);
+            const quint32 begin = b == 0 ? 0 : bucketEnds[b - 1];
+            if (bucketEnds[b] - begin <= MostRoomedBucket)
+                sortBucket(points, root, firstCell, cellsIn, begin, bucketEnds[b], &room);
+            else
+                sortBucketInPlace(points, root, firstCell, cellsIn, begin, bucketEnds[b]);
+            if (control)
+                control->addDone(bucketEnds[b] - begin);
+        }
+    });
+    return !stopped;
+}
+
+void PointIndex::sortBucket(const DataPoint *points, const Grid &root, std::size_t firstCell, std::size_t cellsIn,
+                            quint32 begin, quint32 end, BucketRoom *room)
+{
+    const std::size_t n = end - begin;
+    const quint32 *positions = order.data() + begin;
+    room->cellOfPoint.resize(n);
+    room->packed.resize(n);
+    room->sorted.resize(n);
+    room->next.assign(cellsIn, 0);
+    room->keepPositions.assign(cellsIn, false);
+    // Each point's cell, its packed form and its cell's count, with the
+    // points' reads asked for ahead.
+    for (std::size_t k = 0; k < std::min(n, ReadAhead); ++k)
+        prefetch(points + positions[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + ReadAhead < n)
+            prefetch(points + positions[k + ReadAhead]);
+        const Place place = placeIn(root, points[positions[k]]);
+        const std::size_t cell = place.cell - firstCell;
+        room->cellOfPoint[k] = quint32(cell);
+        room->packed[k] = place.offsets.packed();
+        if (!place.offsets.fit())
+            room->keepPositions[cell] = true;
+        ++room->next[cell];
+    }
+    // A cell so crowded that it gets a grid of its own keeps positions too,
+    // which that grid sorts; the others are packed.
+    quint32 start = begin;
+    for (std::size_t c = 0; c < cellsIn; ++c) {
+        const quint32 cellEnd = start + room->next[c];
+        if (cellEnd - start > CrowdedCell)
+            room->keepPositions[c] = true;
+        cells[firstCell + c] = {start, cellEnd, room->keepPositions[c] ? Positions : Packed};
+        room->next[c] = start - begin;
+        start = cellEnd;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const quint32 cell = room->cellOfPoint[k];
+        room->sorted[room->next[cell]++] = room->keepPositions[cell] ? positions[k] : room->packed[k];
+    }
+    std::copy(room->sorted.begin(), room->sorted.end(), order.begin() + begin);
+}
+
+void PointIndex::sortBucketInPlace(const DataPoint *points, const Grid &root, std::size_t firstCell,
+                                   std::size_t cellsIn, quint32 begin, quint32 end)
+{
+    const std::vector<quint32> ends = sortInPlace(begin, end, cellsIn, [&](quint32 i) {
+        return cellOf(root, points[i]) - firstCell;
+    });
+    for (std::size_t c = 0; c < cellsIn; ++c) {
+        Cell cell = {c == 0 ? begin : ends[c - 1], ends[c], Positions};
+        const std::size_t rootCell = firstCell + c;
+        const auto column = int(rootCell % std::size_t(root.columns));
+        const auto row = int(rootCell / std::size_t(root.columns));
+        if (cell.end - cell.begin <= CrowdedCell && pack(points, cell, xBase(root, column), yBase(root, row)))
+            cell.grid = Packed;
+        cells[rootCell] = cell;
+    }
 }
 
 // Gives a crowded cell a grid over its points, and so on down while cells
@@ -317,20 +362,22 @@ void PointIndex::refine(const DataPoint *points, std::size_t crowded, const Work
 
 std::vector<quint32> PointIndex::sortIntoCells(const DataPoint *points, const Cell &cell, const Grid &grid)
 {
-    const std::size_t cellCount = std::size_t(grid.columns) * std::size_t(grid.rows);
-    const auto cellOf = [&grid, points](quint32 i) {
-        const DataPoint &p = points[i];
-        return std::size_t(grid.row(p.y)) * std::size_t(grid.columns) + std::size_t(grid.column(p.x));
-    };
+    return sortInPlace(cell.begin, cell.end, std::size_t(grid.columns) * std::size_t(grid.rows),
+                       [&grid, points](quint32 i) { return cellOf(grid, points[i]); });
+}
+
+template <typename CellOf>
+std::vector<quint32> PointIndex::sortInPlace(quint32 begin, quint32 end, std::size_t cellCount, CellOf cellOf)
+{
     // A counting sort in place: the cells are counted, laid out one after
     // another, and each position is swapped straight into the next free
     // place of its cell, taking out the one there, until a position of this
     // cell comes back (a cycle-leader permutation).
     std::vector<quint32> ends(cellCount, 0);
-    for (quint32 k = cell.begin; k != cell.end; ++k)
+    for (quint32 k = begin; k != end; ++k)
         ++ends[cellOf(order[k])];
     std::vector<quint32> next(cellCount);
-    quint32 start = cell.begin;
+    quint32 start = begin;
     for (std::size_t c = 0; c < cellCount; ++c) {
         next[c] = start;
         start += ends[c];

@@ -44,8 +44,9 @@ public:
     // control of each point of each of its Passes, and one that the control
     // stops ends soon after with no index.
     void build(const DataPoint *points, std::size_t count, WorkControl *control = nullptr);
-    // The passes over the points a build makes: the box, the counts, the placing.
-    static constexpr int Passes = 3;
+    // The passes over the points a build makes: the box, the buckets'
+    // counts, the buckets, the cells.
+    static constexpr int Passes = 4;
     // Drops the index and its memory.
     void clear();
     // Whether build() made an index.
@@ -148,9 +149,7 @@ private:
 
     // The steps of a build. Each pass over the points runs over every
     // part's share of them, and is false when the control stopped it.
-    using Counts = std::vector<quint32, HugePageAllocator<quint32>>;
-    // Sets of cells, a bit a cell.
-    using CellBits = std::vector<quint64>;
+    using Counts = std::vector<quint32>;
     // Where a point goes in a grid: its cell, and its offsets from the
     // bases of the cell's column and row.
     struct Place
@@ -159,25 +158,45 @@ private:
         Offsets offsets;
     };
     Place placeIn(const Grid &grid, const DataPoint &p) const;
-    // Calls visit(i, place, k) for each finite point i of [first, last),
-    // the k-th of its block of points, then done(found) after each block.
-    template <typename Visit, typename Done>
-    void inBlocks(const DataPoint *points, const Grid &grid, std::size_t first, std::size_t last, Visit visit,
-                  Done done) const;
+    static std::size_t cellOf(const Grid &grid, const DataPoint &p)
+    {
+        return std::size_t(grid.row(p.y)) * std::size_t(grid.columns) + std::size_t(grid.column(p.x));
+    }
     // The bounding box of the finite points and their number.
     static bool boundPoints(const DataPoint *points, std::size_t count, int parts, WorkControl *control,
                             PointBox *box, std::size_t *finite);
-    // Counts each part's points cell by cell and marks, for each part, the
-    // cells that a point of it cannot be packed in.
-    bool countCells(const DataPoint *points, std::size_t count, int parts, const Grid &root, WorkControl *control,
-                    std::vector<Counts> *counts, std::vector<CellBits> *unpackable) const;
-    // Lays the cells out one after another, each part's run of a cell after
-    // the part before it, and turns the counts into each part's next free
-    // slot in each cell; marks the cells that keep positions.
-    void layOutCells(std::vector<Counts> *counts, CellBits *keepPositions);
-    // Stores each part's points, or their positions, in its slots.
-    bool placePoints(const DataPoint *points, std::size_t count, int parts, const Grid &root, WorkControl *control,
-                     std::vector<Counts> *slots, const CellBits &keepPositions);
+    // Counts each part's points bucket by bucket: a bucket is the run of
+    // 2^bucketShift cells of the root grid from a multiple of that.
+    bool countBuckets(const DataPoint *points, std::size_t count, int parts, const Grid &root, int bucketShift,
+                      WorkControl *control, std::vector<Counts> *counts) const;
+    // Lays the buckets out one after another, each part's run of a bucket
+    // after the part before it, and turns the counts into each part's next
+    // free slot in each bucket; the end of each bucket.
+    static std::vector<quint32> layOutBuckets(std::vector<Counts> *counts);
+    // Stores the positions of each part's points in its slots.
+    bool scatterPositions(const DataPoint *points, std::size_t count, int parts, const Grid &root, int bucketShift,
+                          WorkControl *control, std::vector<Counts> *slots);
+    // Sorts every bucket's positions into its cells, with the cells' points
+    // packed where they fit, and lays out the root grid's cells.
+    bool sortBuckets(const DataPoint *points, int parts, const Grid &root, int bucketShift,
+                     const std::vector<quint32> &bucketEnds, WorkControl *control);
+    // The room a part sorts a bucket in, kept from one bucket to the next.
+    struct BucketRoom
+    {
+        std::vector<quint32> cellOfPoint;
+        std::vector<quint32> packed;
+        std::vector<quint32> sorted;
+        std::vector<quint32> next;
+        std::vector<bool> keepPositions;
+    };
+    // Sorts the positions [begin, end) of the bucket whose cellsIn cells
+    // start at firstCell into those cells, keeping the order of the set
+    // within each cell, in the room.
+    void sortBucket(const DataPoint *points, const Grid &root, std::size_t firstCell, std::size_t cellsIn,
+                    quint32 begin, quint32 end, BucketRoom *room);
+    // The same for a bucket too large for room of its own, in place.
+    void sortBucketInPlace(const DataPoint *points, const Grid &root, std::size_t firstCell, std::size_t cellsIn,
+                           quint32 begin, quint32 end);
     static Grid gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells, std::size_t firstCell);
     // Gives the grid the bases of its columns and rows.
     void addBases(Grid *grid);
@@ -186,6 +205,10 @@ private:
     // Sorts the positions of a cell into the cells of its new grid, in
     // place; the end of each new cell in the order.
     std::vector<quint32> sortIntoCells(const DataPoint *points, const Cell &cell, const Grid &grid);
+    // Sorts the positions [begin, end) into cellCount cells by cellOf(position),
+    // in place; the end of each cell in the order.
+    template <typename CellOf>
+    std::vector<quint32> sortInPlace(quint32 begin, quint32 end, std::size_t cellCount, CellOf cellOf);
     // Adds the cells of a new grid whose positions begin at begin, packing
     // each cell whose points fit, and notes the crowded ones as pending.
     void addInnerCells(const DataPoint *points, quint32 begin, const Grid &grid, const std::vector<quint32> &ends,
