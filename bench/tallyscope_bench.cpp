@@ -550,6 +550,15 @@ QString unsortedCsvPath()
 void unsortedLoadAndIndex(benchmark::State &state, int cores)
 {
     const QString path = unsortedCsvPath();
+    // The first load of a process takes the kernel's first faults of its
+    // memory, far slower than those of the loads after it: one load, not
+    // timed, goes before the figures, so that they compare the cores.
+    static bool warmedUp = false;
+    if (!warmedUp) {
+        PointData data;
+        loadPrepared(path, &data);
+        warmedUp = true;
+    }
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     sched_getaffinity(0, sizeof allowed, &allowed);

@@ -8,6 +8,7 @@
 // it, as it does anywhere else, as a character that makes its field no
 // number (tst_csvreader holds that file). No file here puts one there.
 
+#include "objects/csv/chunkloop.h"
 #include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
 #include "pointreadings.h"
@@ -27,10 +28,10 @@ using namespace PointReadings;
 
 // The bytes of the reader's chunks: lines and fields longer than a chunk,
 // and line ends and UTF-8 sequences cut by a chunk's end.
-constexpr int Chunk = 1 << 20;
-// The bytes the reader hands its worker threads at a time, four chunks: the
-// lines that run from one batch into the next are read apart from the rest.
-constexpr int Batch = 4 * Chunk;
+constexpr int Chunk = int(ChunkLoop::ChunkSize);
+// The bytes the reader hands its worker threads at a time: the lines that
+// run from one batch into the next are read apart from the rest.
+constexpr int Batch = int(ChunkLoop::BatchSize);
 
 // Every way of reading against the reference: the bytes whole, the bytes a
 // few at a time, and the text stream. Empty when all agree.

@@ -8,9 +8,9 @@
 // mark, allocates the points once when the device's size is known, and
 // hands the bytes on in chunks of a megabyte: each line of the common form
 // to the plain-field scan, every other line to the line reader. The whole
-// lines of four chunks at a time are read in shares by worker threads, one
-// for every core but one, while the calling thread reads the next four from
-// the device; that loop over the device is ChunkLoop's.
+// lines of a batch of chunks at a time are read in shares by worker threads,
+// one for every core but one, while the calling thread reads the next batch
+// from the device; that loop over the device is ChunkLoop's.
 
 #include "objects/datapoint.h"
 
