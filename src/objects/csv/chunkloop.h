@@ -2,7 +2,7 @@
 #define CHUNKLOOP_H
 
 // The device loop of the byte path: it reads the bytes of a device a chunk
-// at a time into batches of sixteen chunks, counts the line feeds and commas
+// at a time into batches of four chunks, counts the line feeds and commas
 // of a device that reports its size so that the points are allocated once,
 // and turns the lines of each batch into points, handing the whole lines of
 // a large batch to worker threads in shares while it reads the next batch
@@ -51,8 +51,10 @@ public:
     static constexpr qint64 ChunkSize = 1 << 20;
     // Bytes handed to the workers at a time, read from the device a chunk at
     // a time: every batch costs a round of waking the workers and waiting
-    // for them.
-    static constexpr qint64 BatchSize = 16 * ChunkSize;
+    // for them, and larger ones would hold more memory beside the points
+    // (two batches, and the points of their shares) while the load needs
+    // the most.
+    static constexpr qint64 BatchSize = 4 * ChunkSize;
 
     // Whether the progress is due after bytesPassed bytes of a pass, when it
     // was last told after bytesTold of them: once for every chunk's worth of
