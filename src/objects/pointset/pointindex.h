@@ -183,9 +183,14 @@ private:
     // The room a part sorts a bucket in, kept from one bucket to the next.
     struct BucketRoom
     {
+        // For each point of the bucket, in the bucket's order: its cell
+        // among the bucket's, and the point packed for that cell.
         std::vector<quint32> cellOfPoint;
         std::vector<quint32> packed;
+        // The bucket's entries, cell by cell.
         std::vector<quint32> sorted;
+        // For each cell of the bucket: its count of points, then the next
+        // free place in sorted; whether it keeps positions.
         std::vector<quint32> next;
         std::vector<bool> keepPositions;
     };
