@@ -155,13 +155,27 @@ private:
 
 PointData *billionSet();
 
+// The point sets of the scenes, by what they hold, their size and their zoom.
+std::map<std::tuple<Holds, std::size_t, int, int>, PointData *> &sceneSets()
+{
+    static std::map<std::tuple<Holds, std::size_t, int, int>, PointData *> sets;
+    return sets;
+}
+
+// Frees the scenes' sets; a scene after it makes its set again.
+void dropSceneSets()
+{
+    for (auto &[key, data] : sceneSets())
+        delete data;
+    sceneSets().clear();
+}
+
 // The point set of a scene, made once for all the scenes that share it.
 PointData *pointSet(const Scene &scene)
 {
     if (scene.holds == Holds::BillionFile)
         return billionSet();
-    static std::map<std::tuple<Holds, std::size_t, int, int>, PointData *> sets;
-    PointData *&data = sets[{scene.holds, scene.points, scene.resolution, scene.scale}];
+    PointData *&data = sceneSets()[{scene.holds, scene.points, scene.resolution, scene.scale}];
     if (data)
         return data;
     data = new PointData;
@@ -550,11 +564,14 @@ QString unsortedCsvPath()
 void unsortedLoadAndIndex(benchmark::State &state, int cores)
 {
     const QString path = unsortedCsvPath();
-    // The first load of a process takes the kernel's first faults of its
-    // memory, far slower than those of the loads after it: one load, not
-    // timed, goes before the figures, so that they compare the cores.
+    // Memory that the process has not had for a while faults in far more
+    // slowly than memory it has just freed, the more so on every core at
+    // once (a virtual machine's host fills it in): the sets that the scenes
+    // hold, gigabytes, are freed, and one load, not timed, goes before the
+    // figures, so that they compare the cores and not the memory's history.
     static bool warmedUp = false;
     if (!warmedUp) {
+        dropSceneSets();
         PointData data;
         loadPrepared(path, &data);
         warmedUp = true;
