@@ -19,10 +19,13 @@ constexpr std::size_t MostInnerCells = 4096;
 // A cell with more points than this gets a grid of its own.
 constexpr std::size_t CrowdedCell = 16 * PointsPerCell;
 // The most buckets the cells of the grid over the whole set are sorted
-// into first, and the most points of a bucket sorted into its cells in
-// room of its own rather than in place.
+// into first. A bucket is sorted into its cells in room of its own, twelve
+// bytes a point, where it holds at most MostRoomedBucket points or a
+// RoomedShare-th of the set, whichever is more, and in place else: where
+// the points crowd into a few buckets, the room stays small beside them.
 constexpr std::size_t MostBuckets = 2048;
 constexpr std::size_t MostRoomedBucket = std::size_t(1) << 18;
+constexpr std::size_t RoomedShare = 256;
 
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr PointBox NoBox = {Infinity, -Infinity, Infinity, -Infinity};
@@ -255,6 +258,7 @@ bool PointIndex::sortBuckets(const DataPoint *points, int parts, const Grid &roo
     // takes the next bucket left until none is.
     std::atomic<std::size_t> nextBucket{0};
     std::atomic<bool> stopped{false};
+    const std::size_t mostRoomed = std::max(MostRoomedBucket, order.size() / RoomedShare);
     runInParts(parts, [&](int) {
         BucketRoom room;
         for (std::size_t b = nextBucket++; b < bucketEnds.size(); b = nextBucket++) {
@@ -265,7 +269,7 @@ bool PointIndex::sortBuckets(const DataPoint *points, int parts, const Grid &roo
             const std::size_t firstCell = b << bucketShift;
             const std::size_t cellsIn = std::min(cells.size() - firstCell, std::size_t(1) << bucketShift);
             const quint32 begin = b == 0 ? 0 : bucketEnds[b - 1];
-            if (bucketEnds[b] - begin <= MostRoomedBucket)
+            if (bucketEnds[b] - begin <= mostRoomed)
                 sortBucket(points, root, firstCell, cellsIn, begin, bucketEnds[b], &room);
             else
                 sortBucketInPlace(points, root, firstCell, cellsIn, begin, bucketEnds[b]);
