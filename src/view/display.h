@@ -183,7 +183,11 @@ private:
     // Computes the derived values of the current view into the cache.
     const ViewDerived &deriveView() const;
     // A width of -1 matches no view.
-    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0}, {0, 0, 0, 0}, {1, 0}, {1.0f, 0.0f}, {1.0f, 0.0f}};
+    mutable ViewDerived cache = {{0, 0, 0, 0, -1, 0},
+                                 {0, 0, 0, 0},
+                                 ValueRange<qint64>::none(),
+                                 ValueRange<float>::none(),
+                                 ValueRange<float>::none()};
 };
 
 class Display::Pass

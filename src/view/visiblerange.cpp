@@ -79,8 +79,6 @@ bool written(const ViewSnapshot &view)
     return view.width > 1.0 && view.height > 1.0;
 }
 
-constexpr ValueRange<float> NoFloats = {1.0f, 0.0f};
-
 } // namespace
 
 ScreenBounds screenBounds(const ViewSnapshot &view)
@@ -118,7 +116,7 @@ ValueRange<qint64> visibleWholeYs(const ViewSnapshot &view)
 ValueRange<float> visibleXs(const ViewSnapshot &view)
 {
     if (!written(view))
-        return NoFloats;
+        return ValueRange<float>::none();
     const auto width = qint64(view.width);
     return {lowestFloatWhere([&](float x) { return anchorColumnSaturated(x, view) >= firstAnchor(view); }),
             highestFloatBefore([&](float x) { return anchorColumnSaturated(x, view) > width - 1; })};
@@ -127,7 +125,7 @@ ValueRange<float> visibleXs(const ViewSnapshot &view)
 ValueRange<float> visibleYs(const ViewSnapshot &view)
 {
     if (!written(view))
-        return NoFloats;
+        return ValueRange<float>::none();
     const auto height = qint64(view.height);
     return {lowestFloatWhere([&](float y) { return anchorRowSaturated(y, view) <= height - 1; }),
             highestFloatBefore([&](float y) { return anchorRowSaturated(y, view) < firstAnchor(view); })};

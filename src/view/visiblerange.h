@@ -27,6 +27,7 @@ struct ValueRange
     T lowest;
     T highest;
     bool any() const { return lowest <= highest; }
+    static constexpr ValueRange none() { return {T(1), T(0)}; }
 };
 
 ScreenBounds screenBounds(const ViewSnapshot &view);

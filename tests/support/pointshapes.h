@@ -6,7 +6,7 @@
 // test makes it. What a shape is lives here; its size and place are mostly
 // the caller's, and the two clusters among odd values come whole.
 
-#include "objects/pointdata.h"
+#include "objects/datapoint.h"
 #include "testpoints.h"
 
 #include <QRandomGenerator>

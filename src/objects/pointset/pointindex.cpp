@@ -257,15 +257,12 @@ bool PointIndex::sortBuckets(const DataPoint *points, int parts, const Grid &roo
     // Buckets differ in size as much as the points' density does: each part
     // takes the next bucket left until none is.
     std::atomic<std::size_t> nextBucket{0};
-    std::atomic<bool> stopped{false};
     const std::size_t mostRoomed = std::max(MostRoomedBucket, order.size() / RoomedShare);
     runInParts(parts, [&](int) {
         BucketRoom room;
         for (std::size_t b = nextBucket++; b < bucketEnds.size(); b = nextBucket++) {
-            if (stopRequested(control)) {
-                stopped = true;
+            if (stopRequested(control))
                 return;
-            }
             const std::size_t firstCell = b << bucketShift;
             const std::size_t cellsIn = std::min(cells.size() - firstCell, std::size_t(1) << bucketShift);
             const quint32 begin = b == 0 ? 0 : bucketEnds[b - 1];
@@ -277,7 +274,7 @@ bool PointIndex::sortBuckets(const DataPoint *points, int parts, const Grid &roo
                 control->addDone(bucketEnds[b] - begin);
         }
     });
-    return !stopped;
+    return !stopRequested(control);
 }
 
 void PointIndex::sortBucket(const DataPoint *points, const Grid &root, std::size_t firstCell, std::size_t cellsIn,
@@ -331,12 +328,9 @@ void PointIndex::sortBucketInPlace(const DataPoint *points, const Grid &root, st
     });
     for (std::size_t c = 0; c < cellsIn; ++c) {
         Cell cell = {c == 0 ? begin : ends[c - 1], ends[c], Positions};
-        const std::size_t rootCell = firstCell + c;
-        const auto column = int(rootCell % std::size_t(root.columns));
-        const auto row = int(rootCell / std::size_t(root.columns));
-        if (cell.end - cell.begin <= CrowdedCell && pack(points, cell, xBase(root, column), yBase(root, row)))
-            cell.grid = Packed;
-        cells[rootCell] = cell;
+        if (cell.end - cell.begin <= CrowdedCell)
+            packIfFits(points, root, firstCell + c, &cell);
+        cells[firstCell + c] = cell;
     }
 }
 
@@ -403,24 +397,24 @@ void PointIndex::addInnerCells(const DataPoint *points, quint32 begin, const Gri
 {
     for (std::size_t c = 0; c < ends.size(); ++c) {
         Cell inner = {begin, ends[c], Positions};
-        const auto column = int(c % std::size_t(grid.columns));
-        const auto row = int(c / std::size_t(grid.columns));
         if (inner.end - inner.begin > CrowdedCell)
             pending->push_back(cells.size());
-        else if (pack(points, inner, xBase(grid, column), yBase(grid, row)))
-            inner.grid = Packed;
+        else
+            packIfFits(points, grid, c, &inner);
         cells.push_back(inner);
         begin = ends[c];
     }
 }
 
-bool PointIndex::pack(const DataPoint *points, const Cell &cell, quint32 cellXBase, quint32 cellYBase)
+void PointIndex::packIfFits(const DataPoint *points, const Grid &grid, std::size_t c, Cell *cell)
 {
-    for (quint32 k = cell.begin; k != cell.end; ++k) {
+    const quint32 cellXBase = xBase(grid, int(c % std::size_t(grid.columns)));
+    const quint32 cellYBase = yBase(grid, int(c / std::size_t(grid.columns)));
+    for (quint32 k = cell->begin; k != cell->end; ++k) {
         if (!offsetsOf(points[order[k]], cellXBase, cellYBase).fit())
-            return false;
+            return;
     }
-    for (quint32 k = cell.begin; k != cell.end; ++k)
+    for (quint32 k = cell->begin; k != cell->end; ++k)
         order[k] = offsetsOf(points[order[k]], cellXBase, cellYBase).packed();
-    return true;
+    cell->grid = Packed;
 }

@@ -218,9 +218,10 @@ private:
     // each cell whose points fit, and notes the crowded ones as pending.
     void addInnerCells(const DataPoint *points, quint32 begin, const Grid &grid, const std::vector<quint32> &ends,
                        std::vector<std::size_t> *pending);
-    // Packs the points of a cell of positions in place, if every one fits
-    // the bases; whether it did.
-    bool pack(const DataPoint *points, const Cell &cell, quint32 cellXBase, quint32 cellYBase);
+    // Packs the points of cell c of the grid, which holds positions, in
+    // place and marks it packed, if every one fits the bases of its column
+    // and row.
+    void packIfFits(const DataPoint *points, const Grid &grid, std::size_t c, Cell *cell);
 
     // Visits the points of the grid in the box, or all of them when the
     // grid lies wholly inside it.
