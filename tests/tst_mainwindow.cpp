@@ -249,7 +249,8 @@ void TestMainWindow::consoleAction_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<bool>("shown");
 
-    // "menu" chooses Tools, Console; "close" closes the console with its frame.
+    // "menu" chooses Tools, Console; "close" closes the console with its
+    // frame; "minimise" minimises it, as its frame's button does.
     QTest::newRow("shown at start") << QStringList() << true;
     QTest::newRow("first use hides it") << QStringList{"menu"} << false;
     QTest::newRow("second use shows it again") << QStringList{"menu", "menu"} << true;
@@ -257,6 +258,12 @@ void TestMainWindow::consoleAction_data()
     QTest::newRow("closing only hides it") << QStringList{"close"} << false;
     QTest::newRow("after closing, one use shows it") << QStringList{"close", "menu"} << true;
     QTest::newRow("after closing, two uses hide it") << QStringList{"close", "menu", "menu"} << false;
+    QTest::newRow("a minimised console comes back") << QStringList{"minimise", "menu"} << true;
+    QTest::newRow("back from minimised, one more use hides it") << QStringList{"minimise", "menu", "menu"} << false;
+    QTest::newRow("minimised again, it comes back again")
+        << QStringList{"minimise", "menu", "minimise", "menu"} << true;
+    QTest::newRow("hidden, shown, minimised: it comes back")
+        << QStringList{"menu", "menu", "minimise", "menu"} << true;
 }
 
 void TestMainWindow::consoleAction()
@@ -269,12 +276,20 @@ void TestMainWindow::consoleAction()
     for (const QString &step : qAsConst(steps)) {
         if (step == QLatin1String("menu"))
             session.action("actionConsole")->trigger();
+        else if (step == QLatin1String("minimise"))
+            console->showMinimized();
         else
             QVERIFY(console->close());
     }
 
     QCOMPARE(console->isVisible(), shown);
     QCOMPARE(console->isHidden(), !shown);
+    QCOMPARE(console->isMinimized(), false);
+    if (shown && !steps.isEmpty()) {
+        // Brought back ready for typing.
+        QTRY_COMPARE(QApplication::activeWindow(), console);
+        QCOMPARE(console->focusWidget(), session.commandLine());
+    }
     QVERIFY(console->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(session.window.isVisible());
 }

@@ -50,8 +50,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::actionConsole()
 {
-    if (console->isHidden())
-        console->show();
+    // A minimised console is not on the screen either: the entry brings it
+    // back rather than hiding it further.
+    if (console->isHidden() || console->isMinimized())
+        console->showAgain();
     else
         console->hide();
 }

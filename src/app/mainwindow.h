@@ -25,7 +25,7 @@ public:
     Ui_MainWindow *ui;
 
 public slots:
-    // Shows the console when it is hidden, hides it otherwise.
+    // Shows the console again when it is hidden or minimised, hides it otherwise.
     void actionConsole();
     // Ends the event loop with status 0.
     void actionExit();

@@ -59,6 +59,15 @@ void ConsoleWindow::focusCommandLine()
     ui->lineEdit->setFocus();
 }
 
+void ConsoleWindow::showAgain()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    focusCommandLine();
+}
+
 void ConsoleWindow::on_lineEdit_returnPressed()
 {
     const QString text = ui->lineEdit->text();

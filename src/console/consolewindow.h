@@ -28,6 +28,10 @@ public:
     // Gives the command line the focus within the console, so that typing
     // reaches it as soon as the console is the active window.
     void focusCommandLine();
+    // Puts the console back on the screen from wherever it was left (hidden,
+    // closed or minimised): in its normal state, raised, active and with the
+    // command line ready for typing.
+    void showAgain();
 
     Display *display = nullptr;
     DisplayWidget *displayWidget = nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The menus, used with the mouse: FactorMap and Parabola switched on and off
 (check marks and canvas pixels), Tools > Console hiding and showing the
-console, also after the console was closed through its frame, and
+console, also after the console was closed through its frame or minimised, and
 File > About... opening the About box."""
 
 import harness
@@ -54,6 +54,23 @@ def scenario(binary):
               f"console back at {again}, was at {place}")
         check(s.console.log() == "Type h for help\n", "the log changed while the console was hidden")
 
+        step("a minimised console comes back with Tools > Console: at its place, active, ready to type")
+        for attempt in range(4):
+            s.input.xdo("windowminimize", "--sync", s.console.window.id)
+            wait_for(lambda: not s.console.shown(), "the console to be minimised")
+            s.menus.choose("Tools", "Console")
+            wait_for(lambda: s.console.shown(), f"the minimised console to come back (time {attempt + 1})")
+            s.windows.wait_active(s.console.window)
+            check("_NET_WM_STATE_HIDDEN" not in s.windows.net_wm_state(s.console.window.id),
+                  "the console came back still minimised")
+            # openbox draws the frame growing back out of the task bar first.
+            wait_for(lambda: repr(s.console.rect()) == repr(place), f"the console back at {place}", timeout=5)
+        # Typed straight away, without a click: the command line has the focus.
+        s.input.type_text("p")
+        s.input.key("Return")
+        s.console.wait_log(lambda text: text.startswith("Type h for help\nscale: 1\n"), "the typed p to print the view")
+        base = s.console.log()
+
         step("a console closed through its frame comes back with Tools > Console")
         s.console.click(s.console.log_field())
         s.input.key("alt+F4")
@@ -61,7 +78,7 @@ def scenario(binary):
         check(s.program.running(), "the program ended when the console was closed")
         s.menus.choose("Tools", "Console")
         s.console.refind()
-        check(s.console.log() == "Type h for help\n", "the log changed while the console was closed")
+        check(s.console.log() == base, "the log changed while the console was closed")
 
         step("File > About... opens the About box over the main window; it tells the console nothing")
         before = s.console.log()
