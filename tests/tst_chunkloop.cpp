@@ -297,6 +297,9 @@ void TestChunkLoop::progress_data()
     QTest::newRow("device longer than the size it reported") << Source::Seekable << bytes << size / 2 << qint64(0);
     QTest::newRow("one line") << Source::Seekable << QByteArray("1,2\n") << qint64(4) << qint64(0);
     QTest::newRow("empty device") << Source::Seekable << QByteArray() << qint64(-1) << qint64(0);
+    QTest::newRow("nothing after a byte-order mark") << Source::Seekable << QByteArray() << qint64(0) << qint64(3);
+    QTest::newRow("nothing after a byte-order mark, sequential")
+        << Source::Sequential << QByteArray() << qint64(-1) << qint64(3);
 }
 
 // Each pass is told from its start on the calling thread: the count of the
@@ -306,7 +309,9 @@ void TestChunkLoop::progress_data()
 // bytes; the bytes taken before the loop began count among them. The total
 // is the reported size and the bytes taken, or what has been read where
 // that is more; -1 where no size was reported. The workers that count a
-// file on disk all at once are told of as they go rather than chunkwise.
+// file on disk all at once are told of as they go rather than chunkwise. A
+// device with nothing after the bytes taken before the loop tells those
+// once, at its end; one with no bytes at all tells nothing.
 void TestChunkLoop::progress()
 {
     QFETCH(Source, source);
@@ -327,7 +332,7 @@ void TestChunkLoop::progress()
     QVERIFY(!elsewhere);
     if (reported > 0)
         QCOMPARE(outcome.count, mostPoints(content.left(int(reported))));
-    if (content.isEmpty()) {
+    if (content.isEmpty() && taken == 0) {
         QVERIFY(calls.empty());
         return;
     }
@@ -350,15 +355,17 @@ void TestChunkLoop::progress()
         qint64 before = taken;
         for (std::size_t i = 0; i < passCalls.size(); ++i) {
             const Call &call = passCalls[i];
-            const qint64 expectedTotal = reported <= 0 ? -1
+            const qint64 expectedTotal = reported < 0 ? -1
                                          : call.pass == counting ? taken + reported
                                                                  : std::max(taken + reported, call.bytesDone);
             QCOMPARE(call.bytesTotal, expectedTotal);
             const qint64 chunks = (call.bytesDone - taken) / Chunk;
             const qint64 chunksBefore = (before - taken) / Chunk;
             const bool last = i + 1 == passCalls.size();
+            // A pass of no bytes of its own tells once, of those taken before it.
+            const bool onlyTaken = passBytes == 0 && i == 0 && call.bytesDone == taken;
             const bool stepOk = !chunkwise ? call.bytesDone >= before
-                                : last     ? call.bytesDone > before && chunks <= chunksBefore + 1
+                                : last     ? (call.bytesDone > before || onlyTaken) && chunks <= chunksBefore + 1
                                            : chunks == chunksBefore + 1;
             QVERIFY2(stepOk, qPrintable(QStringLiteral("%1 bytes told after %2").arg(call.bytesDone).arg(before)));
             before = call.bytesDone;

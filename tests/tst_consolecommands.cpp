@@ -13,8 +13,11 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -423,26 +426,63 @@ qint64 memoryUnknown()
     return -1;
 }
 
+// What the user does while a long listing runs.
+enum class DumpAnswer {
+    // Lets it run.
+    None,
+    // Clicks Cancel once the dialog is up.
+    Cancel,
+    // Presses Escape once the dialog is up.
+    Escape,
+    // Clicks Cancel as the last lines go out, after the listing last told
+    // its progress.
+    LateCancel,
+};
+
+// Empty where the texts are the same; else where they part, and how.
+QString textMismatch(const QString &got, const QString &expected)
+{
+    if (got == expected)
+        return QString();
+    int at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    return QStringLiteral("%1 characters, %2 expected; from character %3 \"%4\", \"%5\" expected")
+        .arg(got.size())
+        .arg(expected.size())
+        .arg(at)
+        .arg(got.mid(at, 40), expected.mid(at, 40));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(DumpAnswer)
 
 void TestConsoleCommands::longDump_data()
 {
-    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<DumpAnswer>("answer");
     QTest::addColumn<bool>("lowMemory");
 
-    QTest::newRow("left to finish, every point is listed") << false << false;
-    QTest::newRow("cancelled, the listing stops where it is") << true << false;
-    QTest::newRow("memory runs low: the listing stops and says so") << false << true;
+    QTest::newRow("left to finish, every point is listed") << DumpAnswer::None << false;
+    QTest::newRow("cancelled, the listing stops where it is and says so") << DumpAnswer::Cancel << false;
+    QTest::newRow("Escape cancels, and the listing says so") << DumpAnswer::Escape << false;
+    QTest::newRow("Cancel as the last lines go out still counts") << DumpAnswer::LateCancel << false;
+    QTest::newRow("memory runs low: the listing stops and says so") << DumpAnswer::None << true;
 }
 
-// A long listing shows its progress in the dialog of long work; Cancel there
-// stops it, and what it printed until then stays, whole lines from the start.
+// A long listing shows its progress in the dialog of long work; Cancel or
+// Escape there stops it, what it printed until then stays, whole lines from
+// the start, and the log ends with the line that says it was cancelled. A
+// listing left to finish logs its points and nothing more.
 void TestConsoleCommands::longDump()
 {
     constexpr int Points = 300000;
     auto *data = new PointData;
-    for (int i = 0; i < Points; ++i)
+    QString listing;
+    for (int i = 0; i < Points; ++i) {
         data->points.push_back({float(i), float(i % 7)});
+        listing += QStringLiteral("%1,%2\n").arg(i).arg(i % 7);
+    }
     session->canvas()->displayObjects.append(data);
     DumpData *dump = nullptr;
     for (ConsoleCommand *command : qAsConst(session->console()->commands)) {
@@ -452,7 +492,7 @@ void TestConsoleCommands::longDump()
     QVERIFY(dump);
     dump->progressDelay = 0;
 
-    QFETCH(bool, cancel);
+    QFETCH(DumpAnswer, answer);
     QFETCH(bool, lowMemory);
     memoryAsked = 0;
     dump->memoryLeft = lowMemory ? memoryRunningLow : memoryUnknown;
@@ -465,30 +505,58 @@ void TestConsoleCommands::longDump()
             return;
         driver.stop();
         title = dialog->windowTitle();
-        if (cancel)
+        if (answer == DumpAnswer::Cancel) {
             dialog->findChild<QPushButton *>()->click();
+        } else if (answer == DumpAnswer::Escape) {
+            // The listing waits here, inside the dialog's handling of
+            // events, until the dialog is the active window and keys reach
+            // it. The dialog counts as active as soon as the console it
+            // stands over is, so the wait is for the dialog itself.
+            dialog->activateWindow();
+            if (!QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }))
+                return;
+            QWidget *input = dialog->focusWidget();
+            QTest::keyClick(input ? input : dialog, Qt::Key_Escape);
+        }
     });
     driver.start();
+    // The click comes in as the log takes the last point, after the listing
+    // last told its progress: only what the dialog does at the end sees it.
+    const QString lastLine = QStringLiteral("%1,%2").arg(Points - 1).arg((Points - 1) % 7);
+    bool lateClick = false;
+    QPlainTextEdit *log = logView(session->console());
+    connect(log, &QPlainTextEdit::textChanged, &driver, [&] {
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (answer != DumpAnswer::LateCancel || lateClick || !dialog
+            || log->document()->lastBlock().previous().text() != lastLine)
+            return;
+        lateClick = true;
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton *>(), &QPushButton::click, Qt::QueuedConnection);
+    });
     session->enter(QStringLiteral("dump"));
 
     QCOMPARE(title, QStringLiteral("Dump"));
     QVERIFY(session->commandLine()->text().isEmpty());
-    const QString log = session->log();
-    QVERIFY(log.startsWith(Greeting));
-    QStringList lines = log.mid(Greeting.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lateClick, answer == DumpAnswer::LateCancel);
+    const QString text = session->log();
+    QVERIFY(text.startsWith(Greeting));
+    const QString printed = text.mid(Greeting.size());
+    QString expected = listing;
     if (lowMemory) {
-        // Two appends of points, then the line that says why it stopped.
-        QCOMPARE(lines.takeLast(), QStringLiteral("dump stopped: not enough memory for more lines"));
-        QCOMPARE(lines.size(), 3 * 65536);
-    } else if (cancel) {
-        QVERIFY2(lines.size() < Points, qPrintable(QString::number(lines.size())));
-    } else {
-        QCOMPARE(lines.size(), Points);
+        // Three appends of points, then the line that says why it stopped.
+        expected = listing.section(QLatin1Char('\n'), 0, 3 * 65536 - 1, QString::SectionIncludeTrailingSep)
+            + QStringLiteral("dump stopped: not enough memory for more lines\n");
+    } else if (answer != DumpAnswer::None) {
+        const QString cancelled = QStringLiteral("dump cancelled\n");
+        QVERIFY2(printed.endsWith(cancelled), qPrintable(printed.right(40)));
+        const QString points = printed.chopped(cancelled.size());
+        QVERIFY(points.isEmpty() || points.endsWith(QLatin1Char('\n')));
+        QVERIFY2(answer == DumpAnswer::LateCancel ? points.size() == listing.size() : points.size() < listing.size(),
+                 qPrintable(QStringLiteral("%1 of %2 characters listed").arg(points.size()).arg(listing.size())));
+        expected = listing.left(points.size()) + cancelled;
     }
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i] != QStringLiteral("%1,%2").arg(i).arg(i % 7))
-            QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i).arg(lines[i])));
-    }
+    const QString difference = textMismatch(printed, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestConsoleCommands::quit_data()

@@ -227,6 +227,12 @@ void TestCsvReader::progress_data()
     QTest::newRow("file on disk with a byte-order mark and no last line feed")
         << Source::File << "\xEF\xBB\xBF" + moreLines + "1,2";
     QTest::newRow("one line on a sequential device") << Source::Sequential << QByteArray("1,2");
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    QTest::newRow("byte-order mark alone") << Source::Seekable << utf8Mark;
+    QTest::newRow("byte-order mark alone on a sequential device") << Source::Sequential << utf8Mark;
+    QTest::newRow("byte-order mark alone in a file on disk") << Source::File << utf8Mark;
+    QTest::newRow("UTF-16 byte-order mark alone") << Source::TextStream << QByteArray("\xFF\xFE");
+    QTest::newRow("UTF-16 big-endian byte-order mark alone") << Source::TextStream << QByteArray("\xFE\xFF");
 }
 
 // The progress comes on the calling thread, at least once a chunk and at
@@ -234,7 +240,8 @@ void TestCsvReader::progress_data()
 // counted, then read), rising to the total in each pass; a callback that
 // lets the read go on changes none of the points. The workers that count a
 // file on disk all at once are told of as they go, a few times a second,
-// rather than a chunk at a time.
+// rather than a chunk at a time. A file of nothing but a byte-order mark
+// tells its last bytes too.
 void TestCsvReader::progress()
 {
     QFETCH(Source, source);
@@ -242,7 +249,7 @@ void TestCsvReader::progress()
 
     Points plain;
     CsvReader::read(device(source, content).get(), &plain);
-    QVERIFY(!plain.empty());
+    QCOMPARE(plain.empty(), !content.contains(','));
 
     std::vector<Call> calls;
     const std::thread::id caller = std::this_thread::get_id();
@@ -259,7 +266,10 @@ void TestCsvReader::progress()
     const qint64 size = content.size();
     const qint64 total = source == Source::Sequential ? -1 : size;
     const qint64 chunks = (size + ReadChunk - 1) / ReadChunk;
-    const qint64 passes = source == Source::Seekable || source == Source::File ? 2 : 1;
+    // The bytes after a UTF-8 byte-order mark are counted; where there are
+    // none, there is no count.
+    const qint64 afterMark = content.startsWith("\xEF\xBB\xBF") ? size - 3 : size;
+    const qint64 passes = (source == Source::Seekable || source == Source::File) && afterMark > 0 ? 2 : 1;
     const bool countedAtOnce = source == Source::File && size >= 4 * ReadChunk;
     QVERIFY2(qint64(calls.size()) >= (countedAtOnce ? chunks + 1 : chunks) && qint64(calls.size()) <= passes * chunks,
              qPrintable(QStringLiteral("%1 calls for %2 chunks").arg(calls.size()).arg(chunks)));

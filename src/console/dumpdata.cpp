@@ -17,6 +17,14 @@ namespace {
 // interface answer.
 constexpr std::size_t LinesPerAppend = 65536;
 
+// Why a listing stopped short of its last point, if it did.
+enum class Stop {
+    None,
+    Cancelled,
+    // Before the log would take the last of the memory, saying so.
+    OutOfMemory,
+};
+
 } // namespace
 
 void DumpData::command(void *)
@@ -34,30 +42,37 @@ void DumpData::command(void *)
     const QString totalText = QString::number(total);
     QString text;
     std::size_t written = 0;
-    // Appends the lines gathered; false once the user has cancelled, or
-    // once the memory runs low.
+    // Appends the lines gathered; says whether the listing stops there.
     const auto append = [&] {
         console->appendText(text);
         text.clear();
         const qint64 left = memoryLeft();
         if (left >= 0 && left < MemoryReserve) {
             console->appendText(QStringLiteral("dump stopped: not enough memory for more lines\n"));
-            return false;
+            return Stop::OutOfMemory;
         }
         const QString label = QCoreApplication::translate("DumpData", "Listing the points\n%1 of %2")
                                   .arg(QString::number(written), totalText);
-        return progress.tell(label, qint64(written), qint64(total));
+        return progress.tell(label, qint64(written), qint64(total)) ? Stop::None : Stop::Cancelled;
     };
-    for (const PointData *set : sets) {
-        for (const DataPoint &point : set->points) {
-            text += pointText(point.x, point.y);
-            if (++written % LinesPerAppend == 0 && !append()) {
-                console->clearCommandLine();
-                return;
+    const auto list = [&] {
+        for (const PointData *set : sets) {
+            for (const DataPoint &point : set->points) {
+                text += pointText(point.x, point.y);
+                if (++written % LinesPerAppend != 0)
+                    continue;
+                const Stop stop = append();
+                if (stop != Stop::None)
+                    return stop;
             }
         }
-    }
-    if (!text.isEmpty())
-        console->appendText(text);
+        if (!text.isEmpty())
+            console->appendText(text);
+        // A Cancel that came in while the last lines went out counts too.
+        return progress.finish() ? Stop::None : Stop::Cancelled;
+    };
+    // The points printed stay; the line after them says the listing was cut.
+    if (list() == Stop::Cancelled)
+        console->appendText(QStringLiteral("dump cancelled\n"));
     console->clearCommandLine();
 }

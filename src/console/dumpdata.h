@@ -7,9 +7,10 @@
 
 // Prints every point of every loaded point set, one line each. A long
 // listing shows how many points it has written, of how many, and stops
-// where it is at Cancel, leaving what it printed. The log holds a few
-// hundred bytes a line, so a listing also stops, and says so, before the
-// log would take the last of the memory.
+// where it is at Cancel, leaving what it printed and a line that says it
+// was cancelled. The log holds a few hundred bytes a line, so a listing
+// also stops, and says so, before the log would take the last of the
+// memory.
 class DumpData : public ConsoleCommand
 {
 public:

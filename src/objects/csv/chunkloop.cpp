@@ -231,7 +231,7 @@ qint64 ChunkLoop::readBatch(Batch *batch, bool countsAsRead, bool *goOn)
     while (*goOn && batchBytes < BatchSize && bytesLeft != 0) {
         const qint64 wanted = std::min(ChunkSize, BatchSize - batchBytes);
         batchBytes += readChunk(batch->bytes.data() + batchBytes, wanted, countsAsRead);
-        if (progressDue(passBytesRead, passBytesTold, bytesLeft == 0)) {
+        if (progressDueAfterRead()) {
             passBytesTold = passBytesRead;
             *goOn = tellBytesRead(countsAsRead);
         }
@@ -256,6 +256,16 @@ qint64 ChunkLoop::readChunk(char *data, qint64 wanted, bool countsAsRead)
     if (countsAsRead)
         bytesTaken += got;
     return got;
+}
+
+// Whether the progress is due after a read of the pass. The bytes taken
+// before the loop count among those the pass tells of: a pass that finds
+// nothing after them (a file that holds only a byte-order mark) tells them
+// at its end, as every other pass tells its last bytes.
+bool ChunkLoop::progressDueAfterRead() const
+{
+    const bool atEnd = bytesLeft == 0;
+    return progressDue(passBytesRead, passBytesTold, atEnd) || (atEnd && passBytesRead == 0 && bytesTaken > 0);
 }
 
 // Tells the progress how far the pass has come; false when it stops the read.

@@ -118,6 +118,7 @@ private:
 
     qint64 readBatch(Batch *batch, bool countsAsRead, bool *goOn);
     qint64 readChunk(char *data, qint64 wanted, bool countsAsRead);
+    bool progressDueAfterRead() const;
     bool tellBytesRead(bool countsAsRead);
 
     static const char *finishEdgeLine(LineReader *edgeLines, const char *p, const char *end);
