@@ -1,7 +1,10 @@
 #include "app/desktopidentity.h"
 #include "app/mainwindow.h"
+#include "console/consolecommand.h"
 #include "console/consolewindow.h"
+#include "console/dumpdata.h"
 #include "consolewidgets.h"
+#include "dialogdriver.h"
 #include "objects/displayobject.h"
 #include "session.h"
 #include "testraster.h"
@@ -21,7 +24,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -89,6 +94,8 @@ private slots:
     void desktopIdentity();
     void consoleAction_data();
     void consoleAction();
+    void modalDialogsAboveConsole_data();
+    void modalDialogsAboveConsole();
     void factorMap_data();
     void factorMap();
     void factorMapOnThenOff();
@@ -292,6 +299,81 @@ void TestMainWindow::consoleAction()
     }
     QVERIFY(console->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(session.window.isVisible());
+}
+
+void TestMainWindow::modalDialogsAboveConsole_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("About box") << "about" << "About Tallyscope";
+    QTest::newRow("file dialog") << "file" << "Open CSV File";
+    QTest::newRow("progress of a load") << "load" << "Reading CSV File";
+    QTest::newRow("progress of a dump") << "dump" << "Dump";
+}
+
+// While a modal dialog of the program is up, the window manager keeps it
+// above every window, and the console among the ordinary ones; once it has
+// gone, the console stands on top again.
+void TestMainWindow::modalDialogsAboveConsole()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, title);
+
+    const auto onTop = [](const QWidget *window) {
+        return bool(window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    };
+    Session session;
+    ConsoleWindow *console = session.console();
+    session.window.setLoadProgressDelay(0);
+    for (ConsoleCommand *command : qAsConst(console->commands)) {
+        if (command->name == QLatin1String("dump"))
+            static_cast<DumpData *>(command)->progressDelay = 0;
+    }
+    // Points enough for a dump to tell its progress.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("points.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("1,2\n").repeated(70000));
+    file.close();
+    if (opened == QLatin1String("dump")) {
+        DialogDriver driver(DialogDriver::Open, path);
+        session.action("actionData")->trigger();
+        QCOMPARE(session.canvas()->displayObjects.size(), 1);
+    }
+
+    // Each modal dialog as it first stood, by its title: whether it was on
+    // top, and whether the console was.
+    QMap<QString, QPair<bool, bool>> seen;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->windowHandle())
+            return;
+        if (!seen.contains(modal->windowTitle()))
+            seen.insert(modal->windowTitle(), {onTop(modal), onTop(console)});
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->done(0);
+    });
+    watcher.start();
+    if (opened == QLatin1String("about")) {
+        session.action("actionAbout")->trigger();
+    } else if (opened == QLatin1String("dump")) {
+        session.enter(QStringLiteral("dump"));
+    } else {
+        DialogDriver driver(opened == QLatin1String("file") ? DialogDriver::Cancel : DialogDriver::Open, path);
+        session.action("actionData")->trigger();
+    }
+    watcher.stop();
+
+    QVERIFY2(seen.contains(title), qPrintable(QStringList(seen.keys()).join(QLatin1String(", "))));
+    QVERIFY2(seen.value(title).first, "the dialog was not kept above the other windows");
+    QVERIFY2(!seen.value(title).second, "the console was kept above the dialog");
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(onTop(console));
+    QVERIFY(console->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 void TestMainWindow::factorMap_data()

@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 #include <QtTest>
 
 namespace {
@@ -33,6 +34,16 @@ private:
     QTimer timer;
 };
 
+// A window that counts its repaints.
+class CountingWindow : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
 } // namespace
 
 class TestWorkProgress : public QObject
@@ -44,6 +55,7 @@ private slots:
     void answersWhileNothingMoves();
     void lateCancelCounts();
     void shortWorkShowsNothing();
+    void answersBeforeTheDialog();
 };
 
 void TestWorkProgress::answersWhileNothingMoves_data()
@@ -95,6 +107,28 @@ void TestWorkProgress::shortWorkShowsNothing()
         QVERIFY(progress.tell(QStringLiteral("working"), step, 100));
     QVERIFY(progress.finish());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// Before its dialog shows, work told often lets the windows repaint (and
+// answer the window manager), however long the delay.
+void TestWorkProgress::answersBeforeTheDialog()
+{
+    CountingWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+
+    WorkProgress progress(nullptr, QStringLiteral("Work"), 60000);
+    window.paints = 0;
+    window.update();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4 * WorkProgress::AnswerInterval)
+        QVERIFY(progress.tell(QStringLiteral("working"), 0, 100));
+
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(window.paints, 1);
+    QVERIFY(progress.finish());
 }
 
 QTEST_MAIN(TestWorkProgress)

@@ -14,4 +14,10 @@ QPoint consoleFramePosition(int screenWidth, int clientWidth, const QMargins &fr
 // whole frame on it once the window manager has framed it.
 void showConsole(QWidget *console);
 
+// Keeps the program's modal dialogs clear of the always-on-top console for as
+// long as the console lives: while one is shown, the dialog stands above
+// every window and the console among the ordinary ones, so that neither the
+// console nor a click on it can cover any of the dialog.
+void keepDialogsClear(QWidget *console);
+
 #endif // CONSOLEPLACEMENT_H

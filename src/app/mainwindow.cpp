@@ -40,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent)
     showMaximized();
 
     showConsole(console);
+    keepDialogsClear(console);
     console->init();
 }
 

@@ -3,6 +3,7 @@
 #include "base/windowplacement.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -39,11 +40,18 @@ bool WorkProgress::answer(const QString &label, qint64 done, qint64 total, bool 
 {
     const bool made = !dialog;
     if (made) {
-        if (clock.elapsed() < delay)
+        if (clock.elapsed() < delay) {
+            answerUnseen();
             return true;
+        }
+        closeBlocker.reset();
         dialog = makeDialog(total);
+    } else if (dialog->wasCanceled()) {
+        // Cancel has hidden the dialog, and resets it so that a new value
+        // would show it again, over the windows it blocks.
+        return false;
     } else if (!now && lastAnswer.elapsed() < AnswerInterval) {
-        return !dialog->wasCanceled();
+        return true;
     }
     lastAnswer.start();
     dialog->setLabelText(label);
@@ -58,6 +66,27 @@ bool WorkProgress::answer(const QString &label, qint64 done, qint64 total, bool 
     // which it may not for long (while lines are counted, say).
     QCoreApplication::processEvents();
     return !dialog->wasCanceled();
+}
+
+void WorkProgress::answerUnseen()
+{
+    if (lastAnswer.isValid() && lastAnswer.elapsed() < AnswerInterval)
+        return;
+    lastAnswer.start();
+    // The windows repaint and answer the window manager, but take no input:
+    // the user's clicks and keys wait, to reach the dialog once it shows or
+    // the window they were meant for once the work is done. A request to
+    // close a window goes, as it will while the dialog blocks the windows.
+    if (!closeBlocker) {
+        closeBlocker = std::make_unique<CloseBlocker>();
+        QCoreApplication::instance()->installEventFilter(closeBlocker.get());
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool WorkProgress::CloseBlocker::eventFilter(QObject *, QEvent *event)
+{
+    return event->type() == QEvent::Close && event->spontaneous();
 }
 
 std::unique_ptr<QProgressDialog> WorkProgress::makeDialog(qint64 total) const
@@ -80,6 +109,9 @@ std::unique_ptr<QProgressDialog> WorkProgress::makeDialog(qint64 total) const
         cancel->setAutoDefault(false);
         cancel->setFocusPolicy(Qt::NoFocus);
     }
+    // Escape reaches the dialog as a key, not as its button's shortcut, when
+    // the dialog is not the active window; the dialog would then only hide.
+    QObject::connect(made.get(), &QDialog::rejected, made.get(), &QProgressDialog::cancel);
     // Wide enough for its title on the frame and a long file name.
     made->setMinimumWidth(made->fontMetrics().averageCharWidth() * 48);
     return made;

@@ -2,6 +2,7 @@
 #define WORKPROGRESS_H
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -14,13 +15,14 @@ class QWidget;
 // what the work is doing and how far it has come, with Cancel, centred over
 // the parent's window. Work that ends sooner shows nothing. Told often, it
 // lets the dialog take the user's clicks and keys every AnswerInterval,
-// whether or not what it shows has moved. Only the dialog's button and
-// Escape cancel.
+// whether or not what it shows has moved; before the dialog shows, the
+// windows still repaint and answer the window manager as often, while the
+// user's input waits. Only the dialog's button and Escape cancel.
 class WorkProgress
 {
 public:
     static constexpr int DefaultDelay = 500;
-    static constexpr int AnswerInterval = 50;
+    static constexpr int AnswerInterval = 20;
 
     WorkProgress(QWidget *parent, const QString &title, int delay = DefaultDelay);
     ~WorkProgress();
@@ -37,7 +39,15 @@ public:
     bool finish();
 
 private:
+    // Swallows the window manager's requests to close a window.
+    class CloseBlocker : public QObject
+    {
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override;
+    };
+
     bool answer(const QString &label, qint64 done, qint64 total, bool now);
+    void answerUnseen();
     std::unique_ptr<QProgressDialog> makeDialog(qint64 total) const;
 
     QWidget *parent;
@@ -45,6 +55,7 @@ private:
     int delay;
     QElapsedTimer clock;
     QElapsedTimer lastAnswer;
+    std::unique_ptr<CloseBlocker> closeBlocker;
     std::unique_ptr<QProgressDialog> dialog;
 };
 

@@ -235,6 +235,16 @@ class Windows:
         numbers = re.findall(r"\d+", self.desktop.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS").partition("=")[2])
         return tuple(int(n) for n in numbers) if len(numbers) == 4 else (0, 0, 0, 0)
 
+    def frame(self, wid):
+        """A window's frame on the screen, and the height of its title bar."""
+        rect = self.window(wid).rect
+        left, right, top, bottom = self.frame_extents(wid)
+        return Rect(rect.x - left, rect.y - top, rect.width + left + right, rect.height + top + bottom), top
+
+    def stacking(self):
+        """The managed windows from the bottom of the stack to its top."""
+        return self.root_windows("_NET_CLIENT_LIST_STACKING")
+
     def transient_for(self, wid):
         ids = re.findall(r"0x[0-9a-f]+", self.desktop.run("xprop", "-id", str(wid), "WM_TRANSIENT_FOR"))
         return int(ids[0], 16) if ids else 0

@@ -14,7 +14,6 @@ import tempfile
 import harness
 import scene
 from checks import TIMEOUT, check, step, wait_for
-from desktop import Rect
 
 # Width, height and resolution: two screens at the usual 96 dpi, and a 4K
 # desktop at 200 %, where the windows scale by two.
@@ -28,20 +27,14 @@ POINT = (3, 5)
 CENTRE_SLACK = 1
 
 
-def frame_of(s, wid):
-    rect = s.windows.window(wid).rect
-    left, right, top, bottom = s.windows.frame_extents(wid)
-    return Rect(rect.x - left, rect.y - top, rect.width + left + right, rect.height + top + bottom), top
-
-
 def check_centred(s, dialog, width, height):
     """The dialog's frame, title bar and all, lies on the screen, centred over
     the main window's frame."""
-    main, _ = frame_of(s, s.main.id)
+    main, _ = s.windows.frame(s.main.id)
 
     def placed():
         check(s.windows.is_mapped(dialog.id), "the dialog closed before it was placed")
-        frame, title = frame_of(s, dialog.id)
+        frame, title = s.windows.frame(dialog.id)
         check(title > 0, f"the dialog has no title bar yet: frame {frame}")
         check(frame.x >= 0 and frame.y >= 0 and frame.right <= width and frame.bottom <= height,
               f"dialog frame {frame} leaves the {width} x {height} screen")
