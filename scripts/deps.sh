@@ -3,8 +3,9 @@
 # every build needs) that this machine does not have yet.
 set -euo pipefail
 
-# ImageMagick renders the icon that the build compiles into the program.
-packages=(cmake make g++ qtbase5-dev imagemagick "$@")
+# ImageMagick renders the icon that the build compiles into the program;
+# libxcb opens the X display at start-up, before the toolkit does.
+packages=(cmake make g++ qtbase5-dev libxcb1-dev imagemagick "$@")
 missing=()
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -37,6 +37,15 @@ trap 'rm -rf "$scratch"' EXIT
 artifacts=$root/build-fuzz/artifacts
 mkdir -p "$artifacts"
 
+# The fuzzers, two of which start the toolkit, run in a home of their own in
+# the scratch folder, with the XDG folders inside it, so that nothing they
+# write lands in the user's home.
+home=$scratch/home
+mkdir -p "$home/.config" "$home/.cache" "$home/.local/share"
+mkdir -m 700 "$scratch/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_DATA_HOME=$home/.local/share \
+       XDG_RUNTIME_DIR=$scratch/runtime
+
 # The application is never torn down here, so of the leak suppressions only
 # fontconfig's apply, and they hold with the fast, short allocation stacks.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1

@@ -1,5 +1,6 @@
 // ctest-labels: threaded
 
+#include "app/toolkitsetup.h"
 #include "consolewidgets.h"
 #include "dialogdriver.h"
 #include "objects/displayobject.h"
@@ -11,11 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +48,22 @@ enum class Choice {
     // Picks the file and accepts, but the file is gone before it is opened.
     PickVanishing,
 };
+
+// The toolkit's settings in the user's configuration, where its file dialog
+// keeps its history and last folder unless told otherwise.
+QString toolkitSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
+}
+
+// A file's size and time of its last change, or that it is absent.
+QString fileState(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("absent");
+    return QStringLiteral("%1 bytes, changed %2").arg(info.size()).arg(info.lastModified().toString(Qt::ISODateWithMs));
+}
 
 bool samePoint(const DataPoint &got, const QPointF &expected)
 {
@@ -134,7 +154,13 @@ class TestDataLoad : public QObject
 {
     Q_OBJECT
 
+public:
+    // Before the application object is made, the toolkit is set up as the
+    // program sets it up, its settings kept nowhere among them.
+    static void initMain() { setUpToolkit(); }
+
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -145,6 +171,8 @@ private slots:
     void notAPlainFile();
     void longLoadShowsProgress_data();
     void longLoadShowsProgress();
+    // Last: after every dialog above has come and gone.
+    void toolkitSettingsUntouched();
 
 private:
     // Chooses DisplayObjects, Data... and answers the dialog that opens.
@@ -168,7 +196,13 @@ private:
 
     std::unique_ptr<Session> session;
     QTemporaryDir dir;
+    QString settingsBefore;
 };
+
+void TestDataLoad::initTestCase()
+{
+    settingsBefore = fileState(toolkitSettingsFile());
+}
 
 void TestDataLoad::init()
 {
@@ -461,6 +495,11 @@ void TestDataLoad::longLoadShowsProgress()
         QCOMPARE(static_cast<PointData *>(session->canvas()->displayObjects.last())->points.size(), size_t(300000));
         QVERIFY(raster.pixel(0, 0) != Marker);
     }
+}
+
+void TestDataLoad::toolkitSettingsUntouched()
+{
+    QCOMPARE(fileState(toolkitSettingsFile()), settingsBefore);
 }
 
 QTEST_MAIN(TestDataLoad)

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 // The platform the toolkit was built to use when nothing names another.
@@ -29,7 +31,8 @@ PlatformEnvironment PlatformEnvironment::current()
     return environment;
 }
 
-bool displayAvailable(const QList<QByteArray> &arguments, const PlatformEnvironment &environment)
+DisplayChoice chooseDisplay(const QList<QByteArray> &arguments, const PlatformEnvironment &environment,
+                            const X11Probe &reachable)
 {
     QByteArray platform = environment.qpaPlatform;
     if (platform.isEmpty())
@@ -62,26 +65,46 @@ bool displayAvailable(const QList<QByteArray> &arguments, const PlatformEnvironm
             ++i;
     }
 
-    // A list of platforms is tried in order; each may carry options after a colon.
+    // An empty -display names none: Xlib then reads DISPLAY.
+    const QByteArray x11Display = display.isEmpty() ? environment.display : display;
+
+    // A list of platforms is tried in order, each may carry options after a
+    // colon; X11 fails over to the next one when its display does not answer.
+    bool x11Unreachable = false;
     for (const QByteArray &candidate : platform.split(';')) {
         const QByteArray name = candidate.split(':').constFirst().toLower();
         if (name == "xcb") {
-            if (!display.isEmpty() || !environment.display.isEmpty())
-                return true;
+            if (x11Display.isEmpty())
+                continue;
+            if (reachable(x11Display))
+                return {DisplayChoice::Available, x11Display};
+            x11Unreachable = true;
         } else if (name.startsWith("wayland")) {
             if (!environment.waylandDisplay.isEmpty() || environment.defaultWaylandSocket)
-                return true;
+                return {DisplayChoice::Available, {}};
         } else if (!name.isEmpty()) {
-            return true;
+            return {DisplayChoice::Available, {}};
         }
     }
-    return false;
+    if (x11Unreachable)
+        return {DisplayChoice::Unreachable, x11Display};
+    return {DisplayChoice::NoDisplay, {}};
 }
 
-bool displayAvailable(int argc, char **argv)
+DisplayChoice chooseDisplay(int argc, char **argv)
 {
     QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
-    return displayAvailable(arguments, PlatformEnvironment::current());
+    return chooseDisplay(arguments, PlatformEnvironment::current(), x11DisplayReachable);
+}
+
+bool x11DisplayReachable(const QByteArray &display)
+{
+    // xcb_connect() always gives a connection object, one in an error state
+    // when the display cannot be reached or refuses the client.
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return connected;
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 // What the toolkit reads from the environment to choose a windowing system and reach it.
 struct PlatformEnvironment
 {
@@ -17,14 +19,44 @@ struct PlatformEnvironment
     static PlatformEnvironment current();
 };
 
-// Whether the toolkit, given these arguments (the program's name first) and
-// this environment, can start a platform plugin. The toolkit's choice is
-// followed: the last -platform argument, else QT_QPA_PLATFORM, else Wayland in
-// a Wayland session with X11 behind it, else X11. X11 needs a display named by
-// -display or DISPLAY, Wayland a WAYLAND_DISPLAY or the default socket; any
-// other platform is the toolkit's to judge. Where this says no, the toolkit
-// would abort.
-bool displayAvailable(const QList<QByteArray> &arguments, const PlatformEnvironment &environment);
-bool displayAvailable(int argc, char **argv);
+// What the toolkit will find when it starts its platform plugin.
+struct DisplayChoice
+{
+    enum Outcome {
+        // A platform plugin starts.
+        Available,
+        // No platform has anything to start on: no X display is named, no
+        // Wayland socket is there.
+        NoDisplay,
+        // An X display is named but does not answer, and no platform after
+        // X11 in the list starts either.
+        Unreachable,
+    };
+
+    Outcome outcome = NoDisplay;
+    // The X display the toolkit connects to when it takes X11, or the one that
+    // could not be opened; empty when X11 is not taken.
+    QByteArray x11Display;
+};
+
+// Whether an X server accepts a connection on the display of that name.
+using X11Probe = std::function<bool(const QByteArray &display)>;
+
+// What the toolkit, given these arguments (the program's name first) and this
+// environment, finds at start-up. The toolkit's choice is followed: the last
+// -platform argument, else QT_QPA_PLATFORM, else Wayland in a Wayland session
+// with X11 behind it, else X11. X11 takes the display named by -display or
+// DISPLAY, if the probe says it answers; Wayland needs a WAYLAND_DISPLAY or
+// the default socket; any other platform is the toolkit's to judge. Where
+// this says other than Available, the toolkit would abort.
+DisplayChoice chooseDisplay(const QList<QByteArray> &arguments, const PlatformEnvironment &environment,
+                            const X11Probe &reachable);
+// The same for this process: its arguments, its environment and a real
+// connection to the X display.
+DisplayChoice chooseDisplay(int argc, char **argv);
+
+// Connects to the X display of that name (not empty) and closes the
+// connection at once: whether the server accepted it.
+bool x11DisplayReachable(const QByteArray &display);
 
 #endif // WINDOWSYSTEM_H

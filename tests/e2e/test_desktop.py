@@ -3,12 +3,14 @@
 frame on the screen with its top at the top, "h" and Return typed straight
 after start reaching the command line, both windows carrying the program's
 icon at every size and the window class that the desktop entry names. Then
-the display given by -display alone, and no display at all: one line on
-stderr and status 1."""
+the display given by -display alone; and no display at all, or one with no X
+server behind it, named by DISPLAY or by -display: one line on stderr, at
+once, and status 1."""
 
 import os
 import re
 import subprocess
+import time
 
 import console as console_window
 import harness
@@ -16,10 +18,30 @@ from checks import Failure, check, step, wait_for
 from desktop import Rect
 
 SCREENS = ((1920, 1080), (1366, 768))
-ICON_SIZES = (16, 32, 48, 64, 128, 256)
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "packaging",
                              "org.tallyscope.Tallyscope.desktop")
 HELP_HEAD = "\nhelp/h/?\tfor list of commands\nkeys\t"
+NO_DISPLAY = "tallyscope: no display available (DISPLAY is not set); start it from a desktop session"
+# Seconds in which the program has to give up on a display that is not there.
+GIVE_UP = 5
+
+
+def free_displays(count):
+    """X displays on which no server listens here: neither the socket nor the
+    lock file of the number is there, nor its abstract socket. The numbers
+    are taken from high up, far from those that X servers pick for
+    themselves."""
+    with open("/proc/net/unix", encoding="utf-8", errors="replace") as table:
+        listening = table.read()
+    free = []
+    for number in range(32767, 1000, -1):
+        if (not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock")
+                and f"@/tmp/.X11-unix/X{number}\n" not in listening):
+            free.append(f":{number}")
+            if len(free) == count:
+                return free
+    raise Failure(f"fewer than {count} free display numbers")
 
 
 def icon_sizes(s, wid):
@@ -122,14 +144,28 @@ def scenario(binary):
         status = s.program.exit_status()
         check(status == 0, f"q: exit status {status}")
 
-    step("without any display: one line on stderr, nothing on stdout, status 1")
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE")}
-    result = subprocess.run([binary], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
-    check(result.returncode == 1, f"exit status {result.returncode}")
-    check(result.stdout == b"", f"stdout {result.stdout!r}")
-    lines = result.stderr.decode(errors="replace").splitlines()
-    check(len(lines) == 1 and lines[0].startswith("tallyscope: "), f"stderr {result.stderr!r}")
+    silent_variable, silent_argument = free_displays(2)
+    # What the program is started with, and the one line it then prints.
+    cases = (
+        ("without any display", [], {}, NO_DISPLAY),
+        (f"DISPLAY={silent_variable}, no X server there", [], {"DISPLAY": silent_variable},
+         f"tallyscope: cannot open display {silent_variable}"),
+        (f"-display {silent_argument}, no X server there", ["-display", silent_argument], {},
+         f"tallyscope: cannot open display {silent_argument}"),
+    )
+    for what, arguments, variables, line in cases:
+        step(f"{what}: one line on stderr, nothing on stdout, status 1, within {GIVE_UP} s")
+        started = time.monotonic()
+        result = subprocess.run([binary, *arguments], env={**env, **variables}, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=30)
+        elapsed = time.monotonic() - started
+        check(result.returncode == 1, f"{what}: exit status {result.returncode}, stderr {result.stderr!r}")
+        check(result.stdout == b"", f"{what}: stdout {result.stdout!r}")
+        lines = result.stderr.decode(errors="replace").splitlines()
+        check(lines == [line], f"{what}: stderr {result.stderr!r}, expected {line!r}")
+        check(elapsed < GIVE_UP, f"{what}: the program took {elapsed:.1f} s to give up")
 
 
 if __name__ == "__main__":
