@@ -1,10 +1,11 @@
 # Installation and packaging.
 #
 # Everything a desktop needs goes into the Runtime component: the program, its
-# desktop entry, its icon, its AppStream metainfo, its manual page and the
-# package's copyright and changelog files. The Debian package is made
-# from that component alone, so nothing else that some other directory installs
-# (tests, benchmarks, fuzzers, the static libraries) can slip into it.
+# desktop entry, its icons, its AppStream metainfo, its manual page, the
+# package's copyright and changelog files and the sample point files. The
+# Debian package is made from that component alone, so nothing else that some
+# other directory installs (tests, benchmarks, fuzzers, the static libraries)
+# can slip into it.
 include(GNUInstallDirs)
 
 set(TALLYSCOPE_APP_ID org.tallyscope.Tallyscope)
@@ -69,6 +70,11 @@ add_custom_target(tallyscope_docs ALL DEPENDS ${compressed_docs})
 install(FILES ${packaging_binary}/compressed/tallyscope.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 install(FILES ${packaging_binary}/compressed/changelog.gz DESTINATION ${doc_dir} COMPONENT Runtime)
+# The sample point files, left uncompressed so that the program opens them as
+# they are installed.
+set(TALLYSCOPE_EXAMPLES rose.csv primes.csv thomae.csv)
+list(TRANSFORM TALLYSCOPE_EXAMPLES PREPEND ${PROJECT_SOURCE_DIR}/examples/ OUTPUT_VARIABLE example_files)
+install(FILES ${example_files} DESTINATION ${doc_dir}/examples COMPONENT Runtime)
 
 # The copyright file in Debian's machine-readable form, its holders and its
 # licence text taken from LICENSE: the text follows the "Copyright (c)" line,
@@ -86,9 +92,11 @@ string(REPLACE "\n \n" "\n .\n" license_text "${license_text}")
 configure_file(${packaging_source}/copyright.in ${packaging_binary}/copyright @ONLY)
 install(FILES ${packaging_binary}/copyright DESTINATION ${doc_dir} COMPONENT Runtime)
 
-# Bitmap icons for desktops that do not scale the SVG themselves, rendered from
-# it by ImageMagick. Some machines have a `convert` that is not ImageMagick's,
-# so the version banner decides.
+# Bitmap icons for desktops that do not scale the SVG themselves, and for the
+# windows' title bars, rendered by ImageMagick. The small sizes have sources of
+# their own, drawn on their pixel grid (the large icon scaled down to them is a
+# dark blob); the others are rendered from the large icon. Some machines have a
+# `convert` that is not ImageMagick's, so the version banner decides.
 option(TALLYSCOPE_PNG_ICONS "Render PNG icons from the SVG icon with ImageMagick" ON)
 set(TALLYSCOPE_ICON_SIZES "")
 if(TALLYSCOPE_PNG_ICONS)
@@ -99,23 +107,37 @@ if(TALLYSCOPE_PNG_ICONS)
                         OUTPUT_VARIABLE convert_banner ERROR_QUIET)
     endif()
     if(convert_banner MATCHES "ImageMagick")
-        set(TALLYSCOPE_ICON_SIZES 16 32 48 64 128 256)
+        set(TALLYSCOPE_ICON_SIZES 16 24 32 48 64 128 256)
     else()
         message(WARNING "ImageMagick not found: only the SVG icon is installed, and the windows carry none")
     endif()
 endif()
 
+set(TALLYSCOPE_SMALL_ICON_SIZES 16 24 32)
 set(icon_pngs "")
 foreach(size ${TALLYSCOPE_ICON_SIZES})
     set(png ${packaging_binary}/icons/${size}x${size}/${TALLYSCOPE_APP_ID}.png)
-    # Rendered at four times the size and scaled down, which smooths the edges
-    # that ImageMagick's own SVG renderer leaves hard. 96 dpi is its 1:1 density.
-    math(EXPR density "96 * 4 * ${size} / 128")
+    if(size IN_LIST TALLYSCOPE_SMALL_ICON_SIZES)
+        # Its own source, whose edges all lie on the pixel grid: rendered at
+        # sixteen times the size and sampled once in the middle of each pixel,
+        # which gives its colours exactly (ImageMagick's renderer spills a
+        # shape a device pixel past its edge, which the sample does not meet).
+        set(source ${packaging_source}/${TALLYSCOPE_APP_ID}-${size}.svg)
+        math(EXPR density "96 * 16")
+        set(scaling -define sample:offset=50 -sample ${size}x${size})
+    else()
+        # Rendered at four times the size and scaled down, which smooths the
+        # edges that ImageMagick's own SVG renderer leaves hard. 96 dpi is its
+        # 1:1 density.
+        set(source ${icon_svg})
+        math(EXPR density "96 * 4 * ${size} / 128")
+        set(scaling -resize ${size}x${size})
+    endif()
     add_custom_command(OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_binary}/icons/${size}x${size}
-        COMMAND ${IMAGEMAGICK_CONVERT} -background none -density ${density} ${icon_svg}
-                -resize ${size}x${size} -strip PNG32:${png}
-        DEPENDS ${icon_svg}
+        COMMAND ${IMAGEMAGICK_CONVERT} -background none -density ${density} ${source}
+                ${scaling} -strip PNG32:${png}
+        DEPENDS ${source}
         COMMENT "Rendering the ${size}x${size} icon"
         VERBATIM)
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from a real run: builds the program, starts it on
 # an X server of its own (Xvfb, with openbox) and drives it with the mouse and
-# keys as the end-to-end tests do, writing docs/screenshots/*.png.
+# keys as the end-to-end tests do, writing docs/screenshots/*.png. The point
+# set is the sample examples/rose.csv, loaded where it lies.
 # TALLYSCOPE=path/to/tallyscope takes that binary instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."

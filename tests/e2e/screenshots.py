@@ -4,18 +4,15 @@ way the end-to-end tests drive it:
 
   lattice.png    the divisibility lattice (FactorMap on), zoomed in
   parabolas.png  the family of parabolas
-  pointset.png   a point file loaded with Data..., the console reporting the load
+  pointset.png   examples/rose.csv loaded with Data..., the console reporting the load
   console.png    the console after "help"
 
 Usage: screenshots.py PATH-TO-TALLYSCOPE OUTPUT-FOLDER
 """
 
-import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 import harness
 from checks import Failure, check, step, wait_for
@@ -23,20 +20,9 @@ from navigation import Navigation
 
 # Whole-screen pictures are halved; the console is kept at its own size.
 SCREEN_SCALE = "50%"
-ROSE_RADIUS = 120
-ROSE_PETALS = 4  # cos(4 t) draws eight petals
-
-
-def rose(centre_x, centre_y):
-    """Whole-numbered points of a rose around the given centre, each once,
-    in the order the curve traces them."""
-    points = {}
-    steps = 4000
-    for i in range(steps):
-        t = 2 * math.pi * i / steps
-        r = ROSE_RADIUS * math.cos(ROSE_PETALS * t)
-        points[(round(centre_x + r * math.cos(t)), round(centre_y + r * math.sin(t)))] = None
-    return list(points)
+# The sample point file of the rose, and the world point it is drawn around.
+ROSE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "rose.csv"))
+ROSE_CENTRE = (960, 540)
 
 
 def save(shot, path, geometry=None, resize=None):
@@ -71,17 +57,29 @@ def unselect(s):
     s.input.click(log.x + log.width // 2, log.bottom - 5)
 
 
+def scroll_to(s, nav, x_offset, y_offset):
+    """Scrolls the canvas with the arrow keys, in steps of 100 and 1, until
+    its offsets are the given ones."""
+    keys = []
+    for wanted, current, more, less in ((x_offset, nav.x_offset, "Right", "Left"),
+                                        (y_offset, nav.y_offset, "Up", "Down")):
+        distance = abs(wanted - current)
+        key = more if wanted > current else less
+        keys += [f"ctrl+{key}"] * (distance // 100) + [f"shift+{key}"] * (distance % 100)
+    s.canvas_keys(*keys)
+    for key in keys:
+        nav.key(key)
+
+
 def zoom_at_origin(s, nav, times):
     """Zooms in from the reset view and scrolls back until the world origin
     is at the bottom-left corner again; the zoom keeps the centre, so the
-    offsets it made are what the arrow keys take away, in steps of 100 and 1."""
+    offsets it made are what the arrow keys take away."""
     s.canvas_keys("Escape", *["equal"] * times)
     nav.key("Escape")
     for _ in range(times):
         nav.key("equal")
-    x, y = nav.x_offset, nav.y_offset
-    s.canvas_keys(*(["ctrl+Left"] * (x // 100) + ["shift+Left"] * (x % 100)
-                    + ["ctrl+Down"] * (y // 100) + ["shift+Down"] * (y % 100)))
+    scroll_to(s, nav, 0, 0)
     state = s.console.view_state()
     check((state["scale"], state["xOffset"], state["yOffset"]) == (times + 1, 0, 0), f"view {state}")
     unselect(s)
@@ -93,9 +91,6 @@ def main():
         sys.exit(__doc__)
     binary, folder = sys.argv[1], sys.argv[2]
     os.makedirs(folder, exist_ok=True)
-    # The load's path shows in the console: a short one reads better.
-    points = os.path.join(tempfile.gettempdir(), "tallyscope-points")
-    os.makedirs(points, exist_ok=True)
 
     with harness.Session(binary, "screenshots") as s:
         canvas = s.screen.canvas()
@@ -113,16 +108,16 @@ def main():
         save(settled(s, "the parabolas"), os.path.join(folder, "parabolas.png"), resize=SCREEN_SCALE)
         s.menus.choose("DisplayObjects", "Parabola")
 
-        step("a rose loaded from a point file, around the centre of the initial view, zoomed in on it")
+        step("the sample rose loaded from its point file, scrolled to the centre of the canvas, zoomed in on it")
         s.canvas_keys("Escape")
         nav.key("Escape")
-        centre = nav.centre()
-        path = os.path.join(points, "rose.csv")
-        with open(path, "w") as f:
-            f.write("# an eight-petalled rose\n")
-            f.writelines(f"{x},{y}\n" for x, y in rose(int(centre[0]), int(centre[1])))
-        s.load_file(path)
-        s.console.wait_log(path + "\nfile opened\nfile closed\n")
+        # At scale 1 the centre pixel shows the world point of the offsets
+        # plus its column and its rows above the bottom.
+        column, row = (canvas.width - 1) // 2, (canvas.height - 1) // 2
+        scroll_to(s, nav, ROSE_CENTRE[0] - column, ROSE_CENTRE[1] - (canvas.height - 1 - row))
+        check(nav.centre() == tuple(str(v) for v in ROSE_CENTRE), f"centre {nav.centre()}")
+        s.load_file(ROSE)
+        s.console.wait_log(ROSE + "\nfile opened\nfile closed\n")
         # Zooming keeps the centre, so the rose grows in place.
         s.canvas_keys("equal", "equal")
         unselect(s)
@@ -142,7 +137,6 @@ def main():
 
         s.console.enter("q")
         check(s.program.exit_status() == 0, "the program did not end with status 0")
-    shutil.rmtree(points, ignore_errors=True)
 
 
 if __name__ == "__main__":
