@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -171,6 +172,8 @@ private slots:
     void notAPlainFile();
     void longLoadShowsProgress_data();
     void longLoadShowsProgress();
+    void indexingBarEndsFull_data();
+    void indexingBarEndsFull();
     // Last: after every dialog above has come and gone.
     void toolkitSettingsUntouched();
 
@@ -495,6 +498,56 @@ void TestDataLoad::longLoadShowsProgress()
         QCOMPARE(static_cast<PointData *>(session->canvas()->displayObjects.last())->points.size(), size_t(300000));
         QVERIFY(raster.pixel(0, 0) != Marker);
     }
+}
+
+void TestDataLoad::indexingBarEndsFull_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QByteArray dense;
+    QByteArray scattered;
+    for (int i = 0; i < 300000; ++i) {
+        dense += QByteArray::number(i % 1900) + ',' + QByteArray::number(i % 1000) + '\n';
+        scattered += QByteArray::number(i * 50) + ',' + QByteArray::number(qint64(i) * 7919 % 300000 * 50) + '\n';
+    }
+    QTest::newRow("gathered at the view") << dense;
+    QTest::newRow("too wide to gather") << scattered;
+    QTest::newRow("too few points to index") << dense.left(dense.indexOf("1000,"));
+}
+
+// The bar of a load's progress ends full, on the indexing of its points,
+// whatever part of that work the set needs.
+void TestDataLoad::indexingBarEndsFull()
+{
+    QFETCH(QByteArray, contents);
+
+    const QString path = writeFile(QStringLiteral("points.csv"), contents);
+    QVERIFY(!path.isEmpty());
+    session->window.setLoadProgressDelay(0);
+    // What the dialog shows as the load ends: when the log says
+    // "file closed", the dialog is still up.
+    QString lastLabel;
+    int lastValue = -1;
+    int maximum = -1;
+    const QMetaObject::Connection watch =
+        connect(logView(session->console()), &QPlainTextEdit::textChanged, this, [&] {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+                lastLabel = dialog->labelText();
+                lastValue = dialog->value();
+                maximum = dialog->maximum();
+            }
+        });
+    ProgressDriver progress(0);
+    DialogDriver driver(DialogDriver::Open, path);
+    chooseData(&driver);
+    disconnect(watch);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(progress.seen);
+    QCOMPARE(session->canvas()->displayObjects.size(), 1);
+    QVERIFY2(lastLabel.startsWith(QStringLiteral("Indexing the points of points.csv")), qPrintable(lastLabel));
+    QCOMPARE(lastValue, maximum);
 }
 
 void TestDataLoad::toolkitSettingsUntouched()

@@ -4,6 +4,7 @@
 // reports; it never ends the program, never leaves a point wrong, and never
 // takes away a pixel.
 
+#include "base/parallel.h"
 #include "dialogdriver.h"
 #include "objects/csv/csvreader.h"
 #include "objects/pointdata.h"
@@ -15,7 +16,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -30,18 +34,24 @@ std::atomic<std::size_t> largeRequest{0};
 std::atomic<long> grantedBeforeRefusal{-1};
 // Whether every large request after the refused one is refused too.
 std::atomic<bool> refusingOn{false};
+// The large requests made while a refusal was to come, and those refused.
+std::atomic<long> largeRequestsMade{0};
+std::atomic<long> requestsRefused{0};
 
 bool refused(std::size_t size)
 {
     if (size < largeRequest.load())
         return false;
     long left = grantedBeforeRefusal.load();
+    if (left >= 0)
+        ++largeRequestsMade;
     while (left > 0 && !grantedBeforeRefusal.compare_exchange_weak(left, left - 1)) {
     }
     if (left != 0)
         return false;
     if (!refusingOn.load())
         grantedBeforeRefusal.store(-1);
+    ++requestsRefused;
     return true;
 }
 
@@ -112,6 +122,30 @@ void operator delete[](void *block, const std::nothrow_t &) noexcept { std::free
 
 namespace {
 
+// What the console says of a set whose index could not have the memory.
+const QString NoIndexMemory =
+    QStringLiteral("not enough memory to index the points of this file; they are drawn one by one\n");
+
+// Two hundred thousand points over 150 x 100, dense in the view.
+Points denseInView()
+{
+    QRandomGenerator random(31);
+    Points points;
+    for (int i = 0; i < 200000; ++i)
+        points.push_back({uniform(random, 0, 150), uniform(random, 0, 100)});
+    return points;
+}
+
+// What happens to memory after a set's first frame or preparation.
+enum class Change {
+    // Nothing: the memory is as short as it was.
+    None,
+    // Another point set is destroyed, and the memory it held may be had.
+    SetGone,
+    // The set's points move to a new block, leaving their old one free.
+    PointsMoved,
+};
+
 // About six megabytes of points in random order, far and wide.
 QByteArray pointLines()
 {
@@ -145,6 +179,8 @@ void addRefusalRows()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Change)
+
 class TestLowMemory : public QObject
 {
     Q_OBJECT
@@ -155,10 +191,30 @@ private slots:
     void read();
     void frame_data();
     void frame();
+    void refusedIndexAskedOnce_data();
+    void refusedIndexAskedOnce();
     void load_data();
     void load();
+    void loadWithoutIndex_data();
+    void loadWithoutIndex();
 
 private:
+    // Chooses DisplayObjects, Data... and opens the file, with the refusal
+    // made once the file is chosen and dropped when the load has ended; the
+    // log of the load, from the path on.
+    QString loadWith(Session *session, const std::function<void(std::optional<Refusal> *)> &refuse)
+    {
+        const QString logBefore = session->log();
+        std::optional<Refusal> refusal;
+        DialogDriver driver(DialogDriver::Open, path);
+        driver.onAccepted = [&] { refuse(&refusal); };
+        session->action("actionData")->trigger();
+        refusal.reset();
+        if (!driver.seen)
+            return QStringLiteral("no file dialog");
+        return session->log().mid(logBefore.size());
+    }
+
     QTemporaryDir dir;
     QString path;
     Points expected;
@@ -224,11 +280,7 @@ void TestLowMemory::frame()
 {
     QFETCH(bool, refusingOn);
     QFETCH(int, scale);
-    // Dense in view: two hundred thousand points over 150 x 100.
-    QRandomGenerator random(31);
-    Points points;
-    for (int i = 0; i < 200000; ++i)
-        points.push_back({uniform(random, 0, 150), uniform(random, 0, 100)});
+    const Points points = denseInView();
     const View view{200, 150, scale, 0, 0, 0};
     const QImage straight = everyPoint(points, view);
     for (long n = 1; n <= 12; ++n) {
@@ -247,6 +299,61 @@ void TestLowMemory::frame()
     }
 }
 
+void TestLowMemory::refusedIndexAskedOnce_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<long>("asked");
+
+    QTest::newRow("refused in the first frame, not asked again") << false << Change::None << 1L;
+    QTest::newRow("refused when prepared, not asked again") << true << Change::None << 1L;
+    QTest::newRow("asked again once another set is gone") << false << Change::SetGone << 2L;
+    QTest::newRow("asked again once the points have moved") << false << Change::PointsMoved << 2L;
+}
+
+// A set whose index is refused the memory is drawn without it, and the
+// index is not asked for again, frame after frame, until memory may have
+// come free; then once.
+void TestLowMemory::refusedIndexAskedOnce()
+{
+    QFETCH(bool, prepared);
+    QFETCH(Change, change);
+    QFETCH(long, asked);
+
+    const View view{200, 150, 1, 0, 0, 0};
+    PointData data;
+    data.points = denseInView();
+    const QImage straight = everyPoint(data.points, view);
+    auto other = std::make_unique<PointData>();
+    // Every request of the index refused, the first one ending its build.
+    requestsRefused.store(0);
+    if (prepared) {
+        WorkControl control;
+        {
+            const Refusal refusal(1, true, FrameRequest);
+            data.prepare(blackDisplay(view)->snapshot(), view.resolution, &control);
+        }
+        QCOMPARE(control.done(), control.total());
+        QVERIFY(data.indexRefused());
+    }
+    for (int frame = 0; frame < 20; ++frame) {
+        if (frame == 10 && change == Change::SetGone)
+            other.reset();
+        if (frame == 10 && change == Change::PointsMoved)
+            data.points = Points(data.points);
+        const auto display = blackDisplay(view);
+        {
+            const Refusal refusal(1, true, FrameRequest);
+            const Display::Pass pass(display.get());
+            data.render(display.get());
+        }
+        if (*display->image != straight)
+            QFAIL(qPrintable(QStringLiteral("frame %1: pixels differ").arg(frame)));
+        QVERIFY(data.indexRefused());
+    }
+    QCOMPARE(requestsRefused.load(), asked);
+}
+
 void TestLowMemory::load_data()
 {
     addRefusalRows();
@@ -262,19 +369,16 @@ void TestLowMemory::load()
     for (long n = 1; n <= 10; ++n) {
         Session session;
         QVERIFY(QTest::qWaitForWindowExposed(&session.window));
-        const QString logBefore = session.log();
-        std::optional<Refusal> refusal;
-        DialogDriver driver(DialogDriver::Open, path);
-        driver.onAccepted = [&] { refusal.emplace(n, refusingOn, ReaderRequest); };
-        session.action("actionData")->trigger();
-        refusal.reset();
-        QVERIFY(driver.seen);
+        const QString log = loadWith(&session, [&](std::optional<Refusal> *refusal) {
+            refusal->emplace(n, refusingOn, ReaderRequest);
+        });
 
-        const QString opened = logBefore + path + QStringLiteral("\nfile opened\n");
-        const bool loaded = session.log() == opened + QStringLiteral("file closed\n");
+        // A set whose index is refused is added all the same.
+        const QString opened = path + QStringLiteral("\nfile opened\n");
+        const QString closed = QStringLiteral("file closed\n");
+        const bool loaded = log == opened + closed || log == opened + NoIndexMemory + closed;
         if (!loaded) {
-            QCOMPARE(session.log(),
-                     opened + QStringLiteral("not enough memory for the points of this file\nfile closed\n"));
+            QCOMPARE(log, opened + QStringLiteral("not enough memory for the points of this file\n") + closed);
             ++refusedLoads;
         }
         QCOMPARE(session.canvas()->displayObjects.size(), loaded ? 1 : 0);
@@ -288,6 +392,56 @@ void TestLowMemory::load()
         QVERIFY(session.log().contains(QStringLiteral("scale")));
     }
     QVERIFY2(refusingOn ? refusedLoads > 0 : refusedLoads < 10, qPrintable(QString::number(refusedLoads)));
+}
+
+void TestLowMemory::loadWithoutIndex_data()
+{
+    addRefusalRows();
+}
+
+// A load whose index alone cannot have the memory adds every point, drawn
+// one by one, and the console says so once, between "file opened" and
+// "file closed"; the frames after it say nothing more. The last large
+// requests of a load are its index's: the refusal is moved back from the
+// last one until it meets the index.
+void TestLowMemory::loadWithoutIndex()
+{
+    QFETCH(bool, refusingOn);
+    const QString opened = path + QStringLiteral("\nfile opened\n");
+    const QString closed = QStringLiteral("file closed\n");
+    long requests = 0;
+    {
+        Session session;
+        QVERIFY(QTest::qWaitForWindowExposed(&session.window));
+        const QString log = loadWith(&session, [](std::optional<Refusal> *refusal) {
+            largeRequestsMade.store(0);
+            refusal->emplace(LONG_MAX, false, ReaderRequest);
+        });
+        requests = largeRequestsMade.load();
+        QCOMPARE(log, opened + closed);
+    }
+    bool refusedIndex = false;
+    for (long n = requests; n > 0 && n > requests - 40 && !refusedIndex; --n) {
+        Session session;
+        QVERIFY(QTest::qWaitForWindowExposed(&session.window));
+        const QString log = loadWith(&session, [&](std::optional<Refusal> *refusal) {
+            refusal->emplace(n, refusingOn, ReaderRequest);
+        });
+        if (log == opened + closed)
+            continue;
+        QCOMPARE(log, opened + NoIndexMemory + closed);
+        refusedIndex = true;
+        QCOMPARE(session.canvas()->displayObjects.size(), 1);
+        const auto *data = static_cast<PointData *>(session.canvas()->displayObjects.first());
+        QVERIFY(data->indexRefused());
+        const QString difference = pointsMismatch(data->points, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("request %1: ").arg(n) + difference));
+        const QString logAfterLoad = session.log();
+        for (int frame = 0; frame < 20; ++frame)
+            QTest::keyClick(session.canvas(), frame % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+        QCOMPARE(session.log(), logAfterLoad);
+    }
+    QVERIFY2(refusedIndex, qPrintable(QStringLiteral("%1 large requests").arg(requests)));
 }
 
 QTEST_MAIN(TestLowMemory)

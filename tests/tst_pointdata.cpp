@@ -1,5 +1,6 @@
 // ctest-labels: threaded
 
+#include "base/parallel.h"
 #include "objects/pointdata.h"
 #include "testraster.h"
 #include "testview.h"
@@ -67,6 +68,8 @@ private slots:
     void visiblePointsDrawn();
     void drawsLikeEveryPoint_data();
     void drawsLikeEveryPoint();
+    void preparedWorkEndsAtItsTotal_data();
+    void preparedWorkEndsAtItsTotal();
 };
 
 void TestPointData::construction()
@@ -216,6 +219,46 @@ void TestPointData::drawsLikeEveryPoint()
         everyPoint->setPoint(point.x, point.y);
 
     QCOMPARE(*drawn->image, *everyPoint->image);
+}
+
+void TestPointData::preparedWorkEndsAtItsTotal_data()
+{
+    QTest::addColumn<Points>("points");
+
+    Points dense;
+    Points scattered;
+    for (int i = 0; i < 200000; ++i) {
+        dense.push_back({float(i % 700), float(i % 500)});
+        scattered.push_back({float(i) * 50.0f, float((i * 7919) % 200000) * 50.0f});
+    }
+    QTest::newRow("indexed and gathered at the view") << dense;
+    QTest::newRow("indexed, too wide to gather") << scattered;
+    QTest::newRow("too few to index") << Points(1000, DataPoint{3, 5});
+    QTest::newRow("no finite point, nothing to gather") << Points(10000, DataPoint{NaN, Inf});
+    QTest::newRow("no point") << Points();
+}
+
+// Whatever part of the work a set needs, the count of what is done ends at
+// the total the work was given, so that a bar of it reaches its end.
+void TestPointData::preparedWorkEndsAtItsTotal()
+{
+    QFETCH(Points, points);
+
+    const std::unique_ptr<Display> canvas = blackCanvas(1, 0, 0, 0);
+    PointData data;
+    data.points = points;
+    WorkControl control;
+    data.prepare(canvas->snapshot(), canvas->resolution, &control);
+    QCOMPARE(control.total(), points.size() * std::size_t(PointIndex::Passes + 1));
+    QCOMPARE(control.done(), control.total());
+    QVERIFY(!data.indexRefused());
+
+    // And the frame after it draws every point in view.
+    data.render(canvas.get());
+    const std::unique_ptr<Display> everyPoint = blackCanvas(1, 0, 0, 0);
+    for (const DataPoint &point : points)
+        everyPoint->setPoint(point.x, point.y);
+    QCOMPARE(*canvas->image, *everyPoint->image);
 }
 
 QTEST_GUILESS_MAIN(TestPointData)

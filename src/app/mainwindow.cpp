@@ -128,6 +128,9 @@ void MainWindow::actionDisplayObjectsData()
         console->appendText(QStringLiteral("not enough memory for the points of this file\n"));
     else if (!going)
         console->appendText(QStringLiteral("load cancelled\n"));
+    else if (data->indexRefused())
+        console->appendText(
+            QStringLiteral("not enough memory to index the points of this file; they are drawn one by one\n"));
     file.close();
     console->appendText(QStringLiteral("file closed\n"));
     // A cancelled load leaves the scene as it was.
@@ -154,7 +157,11 @@ bool MainWindow::prepare(PointData *data, LoadProgress *progress)
                       control.requestStop();
               },
               std::chrono::milliseconds(WorkProgress::AnswerInterval / 2));
-    return !control.stopRequested();
+    if (control.stopRequested())
+        return false;
+    // The last figure, the whole, before the dialog closes: the ticks tell
+    // only how far the work had come.
+    return progress->indexing(qint64(control.done()), qint64(control.total()));
 }
 
 void MainWindow::setLoadProgressDelay(int milliseconds)

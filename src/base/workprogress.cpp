@@ -28,7 +28,9 @@ WorkProgress::~WorkProgress() = default;
 
 bool WorkProgress::tell(const QString &label, qint64 done, qint64 total)
 {
-    return answer(label, done, total, false);
+    // The end of the work is shown whatever the interval: the bar ends where
+    // the work does.
+    return answer(label, done, total, total > 0 && done >= total);
 }
 
 bool WorkProgress::finish()

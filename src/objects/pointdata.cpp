@@ -4,8 +4,13 @@
 #include "view/display.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+// The point sets destroyed so far: each gives back the memory of its points
+// and its index, which a set refused an index may then have.
+std::atomic<std::size_t> setsDestroyed{0};
 
 // Sets smaller than this are walked point by point: an index would not pay.
 constexpr std::size_t SmallestIndexedSet = 4096;
@@ -41,13 +46,26 @@ PointData::PointData()
     name += QStringLiteral("PointData");
 }
 
+PointData::~PointData()
+{
+    setsDestroyed.fetch_add(1, std::memory_order_relaxed);
+}
+
 void PointData::refreshIndex(WorkControl *control)
 {
-    const bool moved = points.data() != indexedData || points.size() < indexedSize;
-    if (!moved && points.size() < std::max(2 * indexedSize, SmallestIndexedSet))
+    // A set refused the memory for its index is left as it was, at the
+    // cost of its frames alone, until that memory may be had: asked again
+    // at every frame, it would keep the frames waiting for a build that
+    // fails as before.
+    const std::size_t destroyed = setsDestroyed.load(std::memory_order_relaxed);
+    const std::size_t since = refusedSize > 0 ? refusedSize : indexedSize;
+    const bool moved = points.data() != indexedData || points.size() < since;
+    const bool freed = refusedSize > 0 && destroyed != refusedAfter;
+    if (!moved && !freed && points.size() < std::max(2 * since, SmallestIndexedSet))
         return;
     indexedData = points.data();
     indexedSize = points.size() >= SmallestIndexedSet ? points.size() : 0;
+    refusedSize = 0;
     groups.clear();
     if (indexedSize > 0)
         index.build(points.data(), indexedSize, control);
@@ -59,7 +77,11 @@ void PointData::refreshIndex(WorkControl *control)
         indexedSize = 0;
         return;
     }
-    // A set too large to index is walked whole.
+    if (index.refused()) {
+        refusedSize = indexedSize;
+        refusedAfter = destroyed;
+    }
+    // A set too large to index, or refused the memory, is walked whole.
     if (!index.built())
         indexedSize = 0;
 }
@@ -72,6 +94,12 @@ void PointData::prepare(const ViewSnapshot &view, int resolution, WorkControl *c
     refreshIndex(control);
     if (indexedSize > 0 && !stopRequested(control))
         gather(view, resolution, false, control);
+    // What a set does not need is done as well: the index of a set too
+    // small or too large for one, or refused the memory, and the gathering
+    // of a set with no index or a zoom whose grid would be too large. The
+    // count then ends at the total when the work does.
+    if (control && !stopRequested(control) && control->done() < control->total())
+        control->addDone(control->total() - control->done());
 }
 
 void PointData::gather(const ViewSnapshot &view, int resolution, bool forFrame, WorkControl *control)

@@ -2,7 +2,7 @@
 limit of its address space: the program keeps running with everything it
 showed, and a load that cannot have the memory for its points adds nothing
 and says so between "file opened" and "file closed"; one whose index cannot
-be had is drawn without it."""
+be had is drawn without it, and says so once."""
 
 import os
 import shutil
@@ -13,6 +13,7 @@ from checks import check, step
 
 GIB = 1 << 30
 NO_MEMORY = "not enough memory for the points of this file\n"
+NO_INDEX = "not enough memory to index the points of this file; they are drawn one by one\n"
 
 # What each file holds, how many times, the limit of the address space and
 # what the load logs after "file opened". The program itself maps some
@@ -22,7 +23,7 @@ CASES = (
     ("300 MB of comment lines with commas under 1.5 GiB: room asked for 100 million points, none read",
      b"#,\n", 100_000_000, int(1.5 * GIB), ""),
     ("200 million points under 2.75 GiB: loaded, drawn without their index", b"3,5\n", 200_000_000,
-     int(2.75 * GIB), ""),
+     int(2.75 * GIB), NO_INDEX),
     ("200 million points under 3.5 GiB", b"3,5\n", 200_000_000, int(3.5 * GIB), ""),
 )
 

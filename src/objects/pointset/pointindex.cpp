@@ -60,6 +60,7 @@ void PointIndex::clear()
     decltype(cells)().swap(cells);
     decltype(bases)().swap(bases);
     extent = PointBox::empty();
+    memoryRefused = false;
 }
 
 PointIndex::Grid PointIndex::gridOver(const PointBox &box, std::size_t points, std::size_t maximumCells,
@@ -108,6 +109,7 @@ void PointIndex::build(const DataPoint *points, std::size_t count, WorkControl *
     } catch (const std::bad_alloc &) {
         // Without the memory for an index the points are walked, exactly.
         clear();
+        memoryRefused = true;
     }
 }
 

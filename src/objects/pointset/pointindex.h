@@ -51,6 +51,9 @@ public:
     void clear();
     // Whether build() made an index.
     bool built() const { return !grids.empty(); }
+    // Whether the last build() made none because the memory for it was
+    // refused; never after clear().
+    bool refused() const { return memoryRefused; }
     // The bounding box of the indexed points, empty (left above right) when
     // there are none.
     PointBox bounds() const { return extent; }
@@ -253,6 +256,7 @@ private:
     // of that column or row should have (a cell with a point below it, or
     // too far above it, holds positions).
     std::vector<quint32> bases;
+    bool memoryRefused = false;
 };
 
 template <typename Visit>
