@@ -49,6 +49,11 @@ void ConsoleWindow::appendText(QString text)
     ui->textEdit->ensureCursorVisible();
 }
 
+int ConsoleWindow::logLines() const
+{
+    return ui->textEdit->document()->blockCount();
+}
+
 void ConsoleWindow::clearCommandLine()
 {
     ui->lineEdit->setText(QString());

@@ -23,6 +23,8 @@ public:
     void init();
     // Appends text at the end of the log and scrolls to it; the caller supplies line breaks.
     void appendText(QString text);
+    // The lines the log holds, the one being written included.
+    int logLines() const;
     // Empties the command line, as a command that did its work does.
     void clearCommandLine();
     // Gives the command line the focus within the console, so that typing

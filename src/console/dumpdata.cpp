@@ -47,7 +47,7 @@ void DumpData::command(void *)
         console->appendText(text);
         text.clear();
         const qint64 left = memoryLeft();
-        if (left >= 0 && left < MemoryReserve) {
+        if (left >= 0 && left < reserveFor(console->logLines())) {
             console->appendText(QStringLiteral("dump stopped: not enough memory for more lines\n"));
             return Stop::OutOfMemory;
         }
