@@ -19,8 +19,10 @@ namespace {
 constexpr int ConsoleRightMargin = 20;
 
 // Whether the window manager keeps a shown window above the ordinary ones.
-// Through the window's own flags: changing the widget's would re-create its
-// window, and with it the window manager's frame and place.
+// Through the window's own flags, which tell the window manager at once:
+// changing the widget's would re-create its window there and then, hidden,
+// with a new frame and place. (The toolkit still makes the window anew the
+// next time it is shown after hiding.)
 void setStaysOnTop(QWidget *window, bool above)
 {
     if (QWindow *handle = window->windowHandle())

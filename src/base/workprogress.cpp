@@ -78,7 +78,7 @@ void WorkProgress::answerUnseen()
     // The windows repaint and answer the window manager, but take no input:
     // the user's clicks and keys wait, to reach the dialog once it shows or
     // the window they were meant for once the work is done. A request to
-    // close a window goes, as it will while the dialog blocks the windows.
+    // close a window is refused, as it is while the dialog blocks the windows.
     if (!closeBlocker) {
         closeBlocker = std::make_unique<CloseBlocker>();
         QCoreApplication::instance()->installEventFilter(closeBlocker.get());
