@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QThreadPool>
 
 namespace {
 
@@ -28,4 +29,15 @@ void setUpToolkit()
     // (and start the next run's dialog there). The user's settings go nowhere.
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QString::fromLatin1(NoSettingsFolder));
+
+    // The toolkit converts a large image (a window's icon, as the window is
+    // made) in parts on its global thread pool, and waits for every part; a
+    // part handed to a thread that cannot start, where memory is short, is
+    // never done, and the wait never ends. One thread, started now and kept
+    // for the whole run, takes every part in turn, so that no conversion has
+    // to start a thread.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    pool->start([] {});
 }
