@@ -17,9 +17,9 @@ NO_INDEX = "not enough memory to index the points of this file; they are drawn o
 
 # What each file holds, how many times, the limit of the address space and
 # what the load logs after "file opened". The program itself maps some
-# 700 MB before it loads anything.
+# 740 MB before it loads anything; 100 million points take 800 MB.
 CASES = (
-    ("100 million points under 1.5 GiB", b"3,5\n", 100_000_000, int(1.5 * GIB), NO_MEMORY),
+    ("100 million points under 1.25 GiB", b"3,5\n", 100_000_000, int(1.25 * GIB), NO_MEMORY),
     ("300 MB of comment lines with commas under 1.5 GiB: room asked for 100 million points, none read",
      b"#,\n", 100_000_000, int(1.5 * GIB), ""),
     ("200 million points under 2.75 GiB: loaded, drawn without their index", b"3,5\n", 200_000_000,
