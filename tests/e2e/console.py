@@ -98,22 +98,30 @@ class Console:
         any, selects all, copies and reads the clipboard. A fresh marker is
         put in the clipboard first, so that a copy that has not landed yet is
         never mistaken for the text."""
+        def copy():
+            if typed is None:
+                self.click(field, "key", "ctrl+a", "ctrl+c")
+            else:
+                self.click(field, "key", "End", "type", typed)
+                self.input.key("ctrl+a", "ctrl+c")
+
+        return self.copied(copy)
+
+    def copied(self, copy, timeout=5):
+        """Runs copy, which copies text of the console, and returns the text
+        from the clipboard once it has landed there."""
         self._sentinel += 1
         marker = f"tallyscope-e2e-marker-{self._sentinel}"
         # xclip stays behind as the owner of the marker until the copy takes the clipboard over.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=marker.encode(), env=self.desktop.env,
                        check=True, timeout=10, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if typed is None:
-            self.click(field, "key", "ctrl+a", "ctrl+c")
-        else:
-            self.click(field, "key", "End", "type", typed)
-            self.input.key("ctrl+a", "ctrl+c")
+        copy()
 
         def fresh():
             text = self.desktop.run("xclip", "-o", "-selection", "clipboard", check_status=False)
             return None if text == marker else (text,)
 
-        return wait_for(fresh, "the copied text in the clipboard", timeout=5, interval=0.02)[0]
+        return wait_for(fresh, "the copied text in the clipboard", timeout=timeout, interval=0.02)[0]
 
     def log(self):
         return self._copy(self.log_field())

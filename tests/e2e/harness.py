@@ -128,6 +128,24 @@ class Session:
         self.input.key("Return")
         self.windows.wait_gone("Open CSV File")
 
+    def load_to_end(self, path, report="", timeout=180):
+        """Loads a point file and waits until the log has told the whole
+        load, with the given report between "file opened" and "file closed";
+        returns the log."""
+        before = self.console.log()
+        self.load_file(path)
+        return self.console.wait_log(before + path + "\nfile opened\n" + report + "file closed\n", timeout=timeout)
+
+
+def write_lines(path, line, count):
+    """Writes a file of one line (bytes, with its line break) count times,
+    a million lines a write."""
+    with open(path, "wb") as f:
+        block = line * 1_000_000
+        for _ in range(count // 1_000_000):
+            f.write(block)
+        f.write(line * (count % 1_000_000))
+
 
 def main(scenario):
     """Runs a scenario function with the program path from the command line;

@@ -88,9 +88,7 @@ def dialogs_clear(binary, path, width, height):
         close(s, "Reading CSV File")
 
         step(f"{width} x {height}: the progress of a dump stands clear of the console")
-        before = s.console.log()
-        s.load_file(path)
-        s.console.wait_log(before + path + "\nfile opened\nfile closed\n", timeout=120)
+        s.load_to_end(path)
         s.console.enter("dump")
         check_clear_after_click(s, "Dump", width, height)
         close(s, "Dump")
@@ -128,9 +126,7 @@ def scenario(binary):
     folder = tempfile.mkdtemp(prefix="tallyscope-e2e-dialogs-")
     try:
         path = os.path.join(folder, "long.csv")
-        with open(path, "wb") as f:
-            for _ in range(10):
-                f.write(b"3,5\n" * (LONG_FILE_LINES // 10))
+        harness.write_lines(path, b"3,5\n", LONG_FILE_LINES)
         for width, height in SCREENS:
             dialogs_clear(binary, path, width, height)
         answers_through_a_load(binary, path)

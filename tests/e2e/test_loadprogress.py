@@ -94,9 +94,7 @@ def scenario(binary):
     folder = tempfile.mkdtemp(prefix="tallyscope-e2e-long-")
     try:
         path = os.path.join(folder, "long.csv")
-        with open(path, "wb") as f:
-            for _ in range(10):
-                f.write(b"%d,%d\n" % POINT * (LONG_FILE_LINES // 10))
+        harness.write_lines(path, b"%d,%d\n" % POINT, LONG_FILE_LINES)
         for index, (width, height, dpi) in enumerate(SCREENS):
             on_screen(binary, path, width, height, dpi, keys=index == 0)
     finally:

@@ -28,24 +28,15 @@ CASES = (
 )
 
 
-def write_lines(path, line, count):
-    with open(path, "wb") as f:
-        block = line * 1_000_000
-        for _ in range(count // 1_000_000):
-            f.write(block)
-
-
 def scenario(binary):
     folder = tempfile.mkdtemp(prefix="tallyscope-e2e-lowmemory-")
     try:
         for what, line, count, limit, report in CASES:
             step(what)
             path = os.path.join(folder, "points.csv")
-            write_lines(path, line, count)
+            harness.write_lines(path, line, count)
             with harness.Session(binary, "lowmemory", address_space=limit) as s:
-                before = s.console.log()
-                s.load_file(path)
-                s.console.wait_log(before + path + "\nfile opened\n" + report + "file closed\n", timeout=180)
+                s.load_to_end(path, report)
                 # Still answering, at the view it had.
                 view = s.console.view_state()
                 check((view["scale"], view["resolution"], view["xOffset"], view["yOffset"]) == (1, 0, 0, 0),

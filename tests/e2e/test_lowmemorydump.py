@@ -11,7 +11,6 @@ of the document), so the test reads only the lines the log's field shows."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 
@@ -44,30 +43,18 @@ CGROUP_POINTS = 12_000_000
 CGROUP_ROOM = 768 * MIB
 
 
-def write_points(path, count):
-    with open(path, "wb") as f:
-        block = b"3,5\n" * 1_000_000
-        for _ in range(count // 1_000_000):
-            f.write(block)
-
-
 def log_tail(s):
     """The last lines of the log, as many as its field shows. The field
     scrolls to the end at every append, so a drag from its top left corner to
     its bottom right one selects them, up to the end of the log."""
     field = s.console.log_field()
-    marker = f"tallyscope-e2e-tail-{time.monotonic_ns()}"
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=marker.encode(), env=s.desktop.env,
-                   check=True, timeout=10, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    s.console.click(field)
-    s.input.drag((field.x + 2, field.y + 2), (field.right - 2, field.bottom - 2))
-    s.input.key("ctrl+c")
 
-    def fresh():
-        text = s.desktop.run("xclip", "-o", "-selection", "clipboard", check_status=False)
-        return None if text == marker else (text,)
+    def copy():
+        s.console.click(field)
+        s.input.drag((field.x + 2, field.y + 2), (field.right - 2, field.bottom - 2))
+        s.input.key("ctrl+c")
 
-    return wait_for(fresh, "the log's last lines in the clipboard", timeout=10, interval=0.05)[0]
+    return s.console.copied(copy, timeout=10)
 
 
 def check_running(s, when):
@@ -108,12 +95,6 @@ def dump_stops(s):
     match = wait_for(answered, "the output of p after the dump")
     check(match.group(1, 2, 3, 4) == ("1", "0", "0", "0"), f"the view moved: {match.group(0)!r}")
     check_running(s, "after the dump")
-
-
-def load(s, path):
-    before = s.console.log()
-    s.load_file(path)
-    s.console.wait_log(before + path + "\nfile opened\nfile closed\n", timeout=120)
 
 
 def unescaped(field):
@@ -188,7 +169,7 @@ def under_memory_max(binary, path):
         with harness.Session(binary, "lowmemorydump-cgroup") as s:
             # What the program takes from here on is charged to the group.
             write_cgroup(folder, "cgroup.procs", s.program.process.pid)
-            load(s, path)
+            s.load_to_end(path)
             with open(os.path.join(folder, "memory.current")) as f:
                 used = int(f.read())
             write_cgroup(folder, "memory.max", used + CGROUP_ROOM)
@@ -206,15 +187,15 @@ def scenario(binary):
             step(what)
             if count not in paths:
                 paths[count] = os.path.join(folder, f"points-{count}.csv")
-                write_points(paths[count], count)
+                harness.write_lines(paths[count], b"3,5\n", count)
             with harness.Session(binary, "lowmemorydump", address_space=limit) as s:
-                load(s, paths[count])
+                s.load_to_end(paths[count])
                 dump_stops(s)
         step(f"{CGROUP_POINTS // 1_000_000} million points under a cgroup's memory.max, {CGROUP_ROOM // MIB} MiB "
              "above what the group uses once they are loaded")
         if CGROUP_POINTS not in paths:
             paths[CGROUP_POINTS] = os.path.join(folder, f"points-{CGROUP_POINTS}.csv")
-            write_points(paths[CGROUP_POINTS], CGROUP_POINTS)
+            harness.write_lines(paths[CGROUP_POINTS], b"3,5\n", CGROUP_POINTS)
         under_memory_max(binary, paths[CGROUP_POINTS])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
